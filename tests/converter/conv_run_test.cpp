@@ -1,0 +1,383 @@
+// The conversion run end to end on the private servers.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "converter/conv_fix.h"
+
+namespace {
+
+using opt = std::optional<std::string>;
+
+struct recording_hooks : cnv_run_hooks {
+    std::vector<std::string> seen;
+    bool select_all = false;
+    std::function<void(const std::wstring&)> at_table;
+    bool select_all_when_empty() override { return select_all; }
+    void on_database(const std::wstring& src, std::uint32_t n) override {
+        seen.push_back("db " + tk_to_utf8(src) + " " + std::to_string(n));
+    }
+    void on_missing_table(const std::wstring& name) override { seen.push_back("missing " + tk_to_utf8(name)); }
+    void on_table(const std::wstring& name, std::int64_t n) override {
+        seen.push_back("table " + tk_to_utf8(name) + " " + std::to_string(n));
+        if (at_table) at_table(name);
+    }
+};
+
+TEST_F(conversion_test, creates_the_destination_and_copies_tables_queries_and_values) {
+    my.exec("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(40), price DECIMAL(10,2), note TEXT)");
+    my.exec("INSERT INTO items VALUES (1,'tab\there','12.50','line\nfeed'),(2,'中文 é 😀','0.00',NULL),(3,'','-1.25','back\\\\slash')");
+    my.exec("CREATE TABLE empty_one (id INT, d DATETIME)");
+    conv->selected_queries[L"cheap"] = L"SELECT id, name FROM items WHERE price < 1";
+    select({L"items", L"empty_one"});
+    recording_hooks hooks;
+    conv->set_run_hooks(&hooks);
+
+    run();
+
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::completed);
+    EXPECT_TRUE(conv->b_finished.load());
+    EXPECT_EQ(handler.error_count(), 0u) << (handler.errors().empty() ? "" : handler.errors()[0]);
+    EXPECT_EQ(pg_tables(dest_name), (std::vector<std::string>{"cheap", "empty_one", "items"}));
+    EXPECT_EQ(dest("SELECT id, name, price, note FROM items ORDER BY id"),
+              (rows{{opt("1"), opt("tab\there"), opt("12.50"), opt("line\nfeed")},
+                    {opt("2"), opt("中文 é 😀"), opt("0.00"), std::nullopt},
+                    {opt("3"), opt(""), opt("-1.25"), opt("back\\slash")}}));
+    EXPECT_EQ(dest("SELECT id, name FROM cheap ORDER BY id"),
+              (rows{{opt("2"), opt("中文 é 😀")}, {opt("3"), opt("")}}));
+    EXPECT_TRUE(dest("SELECT * FROM empty_one").empty());
+    // Name order; queries are not counted as tables.
+    EXPECT_EQ(hooks.seen, (std::vector<std::string>{"db " + src_name + " 2", "table cheap 2", "table empty_one 0",
+                                                     "table items 3"}));
+    // Counters are back to 0 between runs; the run entered the tables among the queries.
+    EXPECT_EQ(conv->n_tables.load(), 0u);
+    EXPECT_EQ(conv->n_tables_done.load(), 0u);
+    EXPECT_EQ(conv->selected_queries.at(L"items"), L"");
+    EXPECT_EQ(conv->cur_table(), L"items");
+
+    // A profile saved after the run lists the tables bare and the query with its text.
+    const std::wstring path = tk_utf8_to_unicode("/tmp/" + src_name + ".vek");
+    ASSERT_TRUE(conv->store_profile(path));
+    udb_profile saved;
+    ASSERT_TRUE(saved.load(path));
+    std::remove(tk_to_utf8(path).c_str());
+    const udb_profile::section_map want{{L"cheap", L"SELECT id, name FROM items WHERE price < 1"},
+                                        {L"empty_one", L""},
+                                        {L"items", L""}};
+    EXPECT_EQ(saved.get_selected_tables(), want);
+}
+
+TEST_F(conversion_test, a_query_wins_over_a_table_of_the_same_name) {
+    my.exec("CREATE TABLE t (id INT, v INT)");
+    my.exec("INSERT INTO t VALUES (1,10),(2,20),(3,30)");
+    conv->selected_queries[L"t"] = L"SELECT v FROM t WHERE id = 2";
+    select({L"t"});
+    run();
+    EXPECT_EQ(handler.error_count(), 0u);
+    EXPECT_EQ(dest("SELECT * FROM t"), (rows{{opt("20")}}));
+}
+
+TEST_F(conversion_test, tables_whose_names_differ_only_in_case_get_a_safe_name_for_the_second) {
+    my.exec("CREATE TABLE Items (a INT)");
+    my.exec("CREATE TABLE items (b INT)");
+    my.exec("INSERT INTO Items VALUES (1)");
+    my.exec("INSERT INTO items VALUES (2),(3)");
+    select({L"items", L"Items"});
+    run();
+    EXPECT_EQ(handler.error_count(), 0u) << (handler.errors().empty() ? "" : handler.errors()[0]);
+    EXPECT_EQ(pg_tables(dest_name), (std::vector<std::string>{"items", "items00000"}));
+    EXPECT_EQ(dest("SELECT a FROM items"), (rows{{opt("1")}}));  // "Items" comes first in code-unit order
+    EXPECT_EQ(dest("SELECT b FROM items00000 ORDER BY b"), (rows{{opt("2")}, {opt("3")}}));
+}
+
+TEST_F(conversion_test, table_definitions_only_creates_tables_without_rows) {
+    my.exec("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(5) NOT NULL DEFAULT 'x')");
+    my.exec("INSERT INTO t VALUES (1,'a'),(2,'b')");
+    select({L"t"});
+    conv->tab_def = true;
+    recording_hooks hooks;
+    conv->set_run_hooks(&hooks);
+    run();
+    EXPECT_EQ(handler.error_count(), 0u);
+    EXPECT_EQ(pg_tables(dest_name), std::vector<std::string>{"t"});
+    EXPECT_TRUE(dest("SELECT * FROM t").empty());
+    EXPECT_EQ(hooks.seen.back(), "table t 2");
+}
+
+TEST_F(conversion_test, mode_0_drops_the_destination_only_after_the_source_opened) {
+    my.exec("CREATE TABLE t (id INT)");
+    my.exec("INSERT INTO t VALUES (7)");
+    create_dest();
+    pg_exec(dest_name, "CREATE TABLE old_one (x INT)");
+    conv->set_mode(0);
+
+    // A source that does not open leaves the destination as it was.
+    const std::wstring good_src = conv->src;
+    conv->src = L"no_such_source_db";
+    EXPECT_THROW(conv->check_dest(), tk_exception);
+    EXPECT_EQ(pg_tables(dest_name), std::vector<std::string>{"old_one"});
+
+    conv->src = good_src;
+    conv->check_dest();
+    EXPECT_FALSE(conv->is_db_exist(conv->dest));
+    select({L"t"});
+    run();
+    EXPECT_EQ(pg_tables(dest_name), std::vector<std::string>{"t"});
+    EXPECT_EQ(dest("SELECT * FROM t"), (rows{{opt("7")}}));
+}
+
+TEST_F(conversion_test, check_dest_never_drops_in_the_other_modes) {
+    create_dest();
+    pg_exec(dest_name, "CREATE TABLE keep (x INT)");
+    for (int mode : {1, 2, 3, 4}) {
+        conv->set_mode(mode);
+        conv->check_dest();
+        EXPECT_EQ(pg_tables(dest_name), std::vector<std::string>{"keep"}) << mode;
+    }
+}
+
+class existing_table_test : public conversion_test {
+protected:
+    // Source t has rows 1, 2; the destination already holds t with row 100.
+    void SetUp() override {
+        my.exec("CREATE TABLE t (id INT, s VARCHAR(10))");
+        my.exec("INSERT INTO t VALUES (1,'one'),(2,'two')");
+        my.exec("CREATE TABLE fresh (id INT)");
+        my.exec("INSERT INTO fresh VALUES (5)");
+        select({L"t"});
+        run();  // mode 0 into a new database: t as the converter creates it
+        ASSERT_EQ(handler.error_count(), 0u);
+        pg_exec(dest_name, "DELETE FROM t");
+        pg_exec(dest_name, "INSERT INTO t VALUES (100,'old')");
+        conv->b_finished = false;
+        select({L"t", L"fresh"});
+    }
+    rows ids() { return dest("SELECT id FROM t ORDER BY id"); }
+};
+
+TEST_F(existing_table_test, mode_1_drops_and_creates_the_existing_table) {
+    conv->set_mode(1);
+    run();
+    EXPECT_EQ(handler.error_count(), 0u);
+    EXPECT_EQ(ids(), (rows{{opt("1")}, {opt("2")}}));
+    EXPECT_EQ(dest("SELECT * FROM fresh"), (rows{{opt("5")}}));
+}
+
+TEST_F(existing_table_test, mode_2_leaves_the_existing_table_without_touching_the_source_table) {
+    // Any statement on the source table would wait for this lock and fail.
+    mysql_session locker;
+    locker.exec("USE " + src_name);
+    locker.exec("LOCK TABLES t WRITE");
+    conv->mysql_converter_impl::engine.execute("SET SESSION lock_wait_timeout = 2");
+    conv->set_mode(2);
+    recording_hooks hooks;
+    conv->set_run_hooks(&hooks);
+    run();
+    locker.exec("UNLOCK TABLES");
+    EXPECT_EQ(handler.error_count(), 0u) << (handler.errors().empty() ? "" : handler.errors()[0]);
+    EXPECT_EQ(ids(), (rows{{opt("100")}}));
+    EXPECT_EQ(dest("SELECT * FROM fresh"), (rows{{opt("5")}}));
+    EXPECT_EQ(hooks.seen, (std::vector<std::string>{"db " + src_name + " 2", "table fresh 1"}));
+}
+
+TEST_F(existing_table_test, mode_3_appends_to_a_conforming_table) {
+    conv->set_mode(3);
+    run();
+    EXPECT_EQ(handler.error_count(), 0u) << (handler.errors().empty() ? "" : handler.errors()[0]);
+    EXPECT_EQ(ids(), (rows{{opt("1")}, {opt("2")}, {opt("100")}}));
+    EXPECT_EQ(dest("SELECT * FROM fresh"), (rows{{opt("5")}}));
+}
+
+TEST_F(existing_table_test, mode_3_reports_a_table_that_does_not_conform_and_goes_on) {
+    pg_exec(dest_name, "ALTER TABLE t ADD COLUMN extra INT");
+    conv->set_mode(3);
+    run();
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::completed);
+    ASSERT_EQ(handler.errors().size(), 1u);
+    EXPECT_EQ(handler.errors()[0], "t: The structure of data source does not conform to the destination table.");
+    EXPECT_EQ(ids(), (rows{{opt("100")}}));
+    EXPECT_EQ(dest("SELECT * FROM fresh"), (rows{{opt("5")}}));
+}
+
+TEST_F(existing_table_test, mode_4_appends_without_a_conformance_test) {
+    conv->set_mode(4);
+    run();
+    EXPECT_EQ(handler.error_count(), 0u);
+    EXPECT_EQ(ids(), (rows{{opt("1")}, {opt("2")}, {opt("100")}}));
+}
+
+TEST_F(conversion_test, a_failed_table_or_a_missing_one_is_reported_and_the_next_is_converted) {
+    my.exec("CREATE TABLE good (id INT)");
+    my.exec("INSERT INTO good VALUES (1),(2)");
+    conv->selected_queries[L"a_bad"] = L"SELECT nothing FROM nowhere";
+    select({L"b_missing", L"good"});
+    recording_hooks hooks;
+    conv->set_run_hooks(&hooks);
+    std::uint32_t done_before_good = 0;
+    hooks.at_table = [&](const std::wstring&) { done_before_good = conv->n_tables_done.load(); };
+    run();
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::completed);
+    ASSERT_EQ(handler.errors().size(), 2u);
+    EXPECT_EQ(handler.errors()[0].rfind("a_bad: ", 0), 0u) << handler.errors()[0];
+    EXPECT_EQ(handler.errors()[1], "b_missing: Table b_missing not exists");
+    EXPECT_EQ(done_before_good, 2u);
+    EXPECT_EQ(pg_tables(dest_name), std::vector<std::string>{"good"});
+    EXPECT_EQ(dest("SELECT id FROM good ORDER BY id"), (rows{{opt("1")}, {opt("2")}}));
+    EXPECT_EQ(hooks.seen.at(1), "missing b_missing");
+}
+
+TEST_F(conversion_test, a_program_that_shows_missing_tables_itself_gets_them_counted_not_shown) {
+    struct quiet_hooks : recording_hooks {
+        bool reports_missing_tables() const override { return true; }
+    } hooks;
+    conv->set_run_hooks(&hooks);
+    select({L"gone"});
+    run();
+    EXPECT_EQ(hooks.seen.at(1), "missing gone");
+    EXPECT_TRUE(dlg.shown.empty());
+    EXPECT_EQ(handler.error_count(), 1u);
+    EXPECT_EQ(handler.errors(), std::vector<std::string>{"gone: Table gone not exists"});
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::completed);
+}
+
+TEST_F(conversion_test, a_source_value_that_cannot_be_carried_over_is_a_record_error) {
+    my.exec("CREATE TABLE t (id INT, d TIME)");
+    my.exec("INSERT INTO t VALUES (1,'01:00:00'),(2,'838:59:59'),(3,'02:00:00')");
+    select({L"t"});
+    run();
+    ASSERT_EQ(handler.errors().size(), 1u);
+    EXPECT_EQ(handler.errors()[0].rfind("t, record #2: ", 0), 0u) << handler.errors()[0];
+    EXPECT_EQ(dest("SELECT id, d FROM t ORDER BY id"),
+              (rows{{opt("1"), opt("01:00:00")}, {opt("2"), std::nullopt}, {opt("3"), opt("02:00:00")}}));
+}
+
+TEST_F(conversion_test, abort_in_the_dialog_ends_the_run_and_keeps_the_tables_done) {
+    my.exec("CREATE TABLE a_first (id INT)");
+    my.exec("INSERT INTO a_first VALUES (1)");
+    my.exec("CREATE TABLE c_last (id INT)");
+    conv->selected_queries[L"b_bad"] = L"SELECT broken";
+    select({L"a_first", L"c_last"});
+    dlg.script.push_back({error_dialogs::answer::abort_run, false});
+    run();
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::ended);
+    EXPECT_TRUE(conv->b_finished.load());
+    EXPECT_EQ(pg_tables(dest_name), std::vector<std::string>{"a_first"});
+    EXPECT_EQ(dest("SELECT * FROM a_first"), (rows{{opt("1")}}));
+}
+
+TEST_F(conversion_test, a_row_refused_when_the_copy_ends_ends_the_run_with_earlier_tables_intact) {
+    my.exec("CREATE TABLE b (id INT PRIMARY KEY, s VARCHAR(3))");
+    my.exec("INSERT INTO b VALUES (1,'x'),(2,'y')");
+    select({L"b"});
+    run();
+    ASSERT_EQ(handler.error_count(), 0u);
+
+    // Merging the same rows again breaks the primary key of b.
+    pg_exec(dest_name, "ALTER TABLE b ADD PRIMARY KEY (id)");
+    my.exec("CREATE TABLE a (id INT)");
+    my.exec("INSERT INTO a VALUES (10)");
+    my.exec("CREATE TABLE c (id INT)");
+    my.exec("INSERT INTO c VALUES (30)");
+    conv->set_mode(3);
+    select({L"a", L"b", L"c"});
+    conv->selected_queries.clear();
+    run();
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::ended);
+    ASSERT_EQ(handler.errors().size(), 1u);
+    EXPECT_EQ(handler.errors()[0].rfind("b: ", 0), 0u) << handler.errors()[0];
+    EXPECT_NE(handler.errors()[0].find("duplicate key"), std::string::npos) << handler.errors()[0];
+    EXPECT_EQ(dlg.shown.at(0).rfind("failure: b: ", 0), 0u);
+    EXPECT_EQ(dest("SELECT * FROM a"), (rows{{opt("10")}}));
+    EXPECT_EQ(dest("SELECT id FROM b ORDER BY id"), (rows{{opt("1")}, {opt("2")}}));
+    EXPECT_EQ(pg_tables(dest_name), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(conversion_test, a_stop_request_ends_the_run_before_the_next_record_and_rolls_the_table_back) {
+    my.exec("CREATE TABLE a (id INT)");
+    my.exec("INSERT INTO a VALUES (1),(2)");
+    my.exec("CREATE TABLE b (id INT)");
+    my.exec("INSERT INTO b VALUES (1),(2)");
+    my.exec("CREATE TABLE c (id INT)");
+    select({L"a", L"b", L"c"});
+    recording_hooks hooks;
+    hooks.at_table = [&](const std::wstring& name) {
+        if (name == L"b") conv->request_stop();
+    };
+    conv->set_run_hooks(&hooks);
+    run();
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::stopped);
+    EXPECT_TRUE(conv->b_finished.load());
+    EXPECT_EQ(handler.error_count(), 0u);
+    EXPECT_EQ(pg_tables(dest_name), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(dest("SELECT count(*) FROM a"), (rows{{opt("2")}}));
+    EXPECT_EQ(dest("SELECT count(*) FROM b"), (rows{{opt("0")}}));
+
+    // The request stays until it is cleared.
+    conv->b_finished = false;
+    run();
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::stopped);
+    conv->clear_stop();
+}
+
+TEST_F(conversion_test, another_thread_can_stop_a_running_conversion_and_read_its_progress) {
+    my.exec("CREATE TABLE big (id INT, s VARCHAR(20))");
+    my.exec("INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_200000");
+    select({L"big"});
+    std::thread worker([&] { run(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (conv->n_records_done.load() < 1000 && !conv->b_finished.load() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(conv->cur_table(), L"big");
+    EXPECT_EQ(conv->n_records.load(), 200000);
+    conv->request_stop();
+    worker.join();
+    ASSERT_TRUE(conv->b_finished.load(std::memory_order_acquire));
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::stopped);
+    EXPECT_LT(conv->n_records_done.load(), 200000);
+    EXPECT_EQ(dest("SELECT count(*) FROM big"), (rows{{opt("0")}}));
+    conv->clear_stop();
+}
+
+TEST_F(conversion_test, the_agent_hooks_select_every_table_when_nothing_is_selected) {
+    my.exec("CREATE TABLE x1 (id INT)");
+    my.exec("CREATE TABLE x2 (id INT)");
+    recording_hooks hooks;
+    hooks.select_all = true;
+    conv->set_run_hooks(&hooks);
+    run();
+    EXPECT_EQ(pg_tables(dest_name), (std::vector<std::string>{"x1", "x2"}));
+    EXPECT_EQ(hooks.seen.at(0), "db " + src_name + " 2");
+}
+
+TEST_F(conversion_test, an_empty_selection_opens_both_databases_and_finishes) {
+    run();
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::completed);
+    EXPECT_TRUE(conv->b_finished.load());
+    EXPECT_TRUE(conv->is_db_exist(conv->dest));
+    EXPECT_TRUE(pg_tables(dest_name).empty());
+}
+
+TEST_F(conversion_test, a_source_that_does_not_open_ends_the_run_with_its_error) {
+    conv->src = L"no_such_source_db";
+    select({L"t"});
+    run();
+    EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::ended);
+    EXPECT_TRUE(conv->b_finished.load());
+    ASSERT_EQ(handler.errors().size(), 1u);
+    EXPECT_NE(handler.errors()[0].find("no_such_source_db"), std::string::npos) << handler.errors()[0];
+    EXPECT_FALSE(conv->is_db_exist(conv->dest));
+}
+
+TEST_F(conversion_test, skip_idx_leaves_the_indexes_of_the_source_behind) {
+    my.exec("CREATE TABLE t (id INT PRIMARY KEY, k INT, UNIQUE KEY uk (k))");
+    my.exec("INSERT INTO t VALUES (1,1)");
+    select({L"t"});
+    conv->skip_idx = true;
+    run();
+    EXPECT_EQ(handler.error_count(), 0u);
+    EXPECT_EQ(dest("SELECT count(*) FROM pg_indexes WHERE tablename='t'"), (rows{{opt("0")}}));
+    EXPECT_EQ(dest("SELECT * FROM t"), (rows{{opt("1"), opt("1")}}));
+}
+
+}  // namespace
