@@ -43,6 +43,7 @@ public:
 
 protected:
     void on_init() override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
