@@ -51,7 +51,7 @@ protected:
     bool first_line_shown() {
         return list().viewport()->rect().contains(list().cursorRect(QTextCursor(list().document())));
     }
-    static bool soon(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+    static bool soon(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
 
     gui_services gui;
     std::unique_ptr<wizard_shell> shell;

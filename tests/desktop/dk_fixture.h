@@ -73,8 +73,11 @@ protected:
     // test servers are connected as the connection pages would.
     void open_wizard(bool servers);
 
-    // Serves the screen until `done` holds; false when `ms` passed first.
-    static bool soon(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+    // Serves the screen until `done` holds; false when `ms` passed first. The
+    // window manager and the X server are other processes: on a loaded
+    // machine (a sanitizer build beside other test runs) they answer in
+    // seconds, not milliseconds, so a wait for them allows that much.
+    static bool soon(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
 
     // The page with that index is shown, no dialog is open and the sheet has
     // the keyboard, in Qt and in the X server alike.
