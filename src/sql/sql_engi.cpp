@@ -7,6 +7,7 @@
 
 #include "sql/sql_db.h"
 #include "sql/sql_exc.h"
+#include "sql/sql_optf.h"
 #include "sql/sql_qchk.h"
 #include "sql/sql_quote.h"
 #include "sql/sql_recs.h"
@@ -19,6 +20,9 @@
 
 namespace {
 
+// The option files' group of this system, read beside [client].
+constexpr const char* option_group = "Wexl MySQL Lib";
+
 // A handle with what every connection of the engine starts with: the option
 // files' group, the connect timeout and the character set (which a
 // default-character-set in the option files replaces when the connection is
@@ -28,7 +32,7 @@ sql_connection new_handle(const char* charset) noexcept {
     sql_connection connection(mysql_init(nullptr));
     if (!connection) return connection;
     const unsigned int timeout = sql_no_answer_exception::seconds;
-    mysql_options(connection.get(), MYSQL_READ_DEFAULT_GROUP, "Wexl MySQL Lib");
+    mysql_options(connection.get(), MYSQL_READ_DEFAULT_GROUP, option_group);
     mysql_options(connection.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(connection.get(), MYSQL_SET_CHARSET_NAME, charset);
     return connection;
@@ -97,6 +101,10 @@ void sql_engine::connect(const std::string& host, const std::string& user, const
     m_fk_support = 0;
     m_case_sensitive_names = false;
     tk_trace(3, "Connecting to MySQL server...");
+    // The files' TLS settings in the spellings the library does not know.
+    m_tls = sql_tls_options::from_files(option_group);
+    m_tls.check_files();
+    m_tls.apply(handle());
     // Options read from the files apply when mysql_real_connect starts, over
     // those initialize set; what is passed here wins over the files.
     if (!mysql_real_connect(handle(), host.c_str(), user.c_str(), given_password(password), nullptr, port, nullptr,
@@ -175,6 +183,7 @@ sql_connection sql_engine::open_side_connection() const noexcept {
     if (!m_connected) return nullptr;
     sql_connection other = new_handle(m_charset.empty() ? "utf8mb4" : m_charset.c_str());
     if (!other) return nullptr;
+    m_tls.apply(other.get());
     if (!mysql_real_connect(other.get(), m_host.c_str(), m_user.c_str(), given_password(m_password), nullptr, m_port,
                             nullptr, 0)) {
         tk_trace(2, "Cannot open a second connection: %s", mysql_error(other.get()));
