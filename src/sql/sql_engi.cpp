@@ -148,10 +148,11 @@ void sql_engine::connect(const std::string& host, const std::string& user, const
     // The password the library sent, whether given or taken from the files.
     const bool sent_password = handle()->passwd != nullptr && *handle()->passwd != '\0';
     if (sql_gate::refuses_password(m_server_version, sent_password)) throw sql_auth_not_supported_exception();
+    // A table is read whole, however the server is set, and the connection
+    // waits between tables (and while the destination or a question to the
+    // user holds the reader up) as long as it has to.
+    sql_lift_reading_limits(handle(), m_server_version, m_mariadb);
     try_statement("SET FOREIGN_KEY_CHECKS = 0", "Cannot turn off foreign key check: %s");
-    // A table is read as one stream: the server must wait while the
-    // destination (or a question to the user) holds the reader up.
-    try_statement("SET SESSION net_write_timeout = 28800", "Cannot set the write timeout: %s");
     // Values as they are stored, whatever the server's global sql_mode.
     sql_use_reading_mode(handle(), m_server_version);
     read_name_rules();
@@ -198,8 +199,10 @@ sql_connection sql_engine::open_side_connection() const noexcept {
     }
     // What it counts is what this connection reads: a condition on a CHAR
     // value must see the same value on both.
+    // It counts rows, and waits between counts, as this one reads them.
     try {
         sql_use_reading_mode(other.get(), m_server_version);
+        sql_lift_reading_limits(other.get(), m_server_version, m_mariadb);
     } catch (const sql_exception& e) {
         tk_trace(2, "Cannot open a second connection: %s", e.what());
         return nullptr;
