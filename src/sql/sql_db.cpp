@@ -9,6 +9,7 @@
 #include "sql/sql_stmt.h"
 #include "sql/sql_ver.h"
 #include "sql/sql_view.h"
+#include "sql/sql_warn.h"
 #include "tk/tk_exc.h"
 #include "tk/tk_log.h"
 #include "tk/tk_utils.h"
@@ -162,6 +163,8 @@ std::size_t sql_database::sql_limited_query::store_to(window* win, const std::ws
         if (!m_binary->fetch(*slot, m_columns,
                              sql_row_origin{&source, first_record + static_cast<std::int64_t>(n), &m_reports}, bytes)) {
             m_binary.reset();  // the end of the rows: the statement is closed
+            // The binary protocol reports no warning count at the end.
+            sql_refuse_changed_values(m_engine.handle(), m_statement, nullptr);
             break;
         }
         ++n;
@@ -172,6 +175,8 @@ std::size_t sql_database::sql_limited_query::store_to(window* win, const std::ws
             // The end of the rows, or a connection that broke off mid-table.
             if (mysql_errno(m_engine.handle())) throw sql_exception(m_engine.handle()).set_statement(m_statement);
             m_result.reset();
+            const unsigned warnings = mysql_warning_count(m_engine.handle());
+            sql_refuse_changed_values(m_engine.handle(), m_statement, &warnings);
             break;
         }
         const unsigned long* lengths = mysql_fetch_lengths(m_result.get());

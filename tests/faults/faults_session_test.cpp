@@ -146,3 +146,57 @@ TEST(FaultsSession, a_run_held_up_between_tables_outlasts_a_short_wait_timeout) 
     EXPECT_EQ(pg_count(dbs.dest(), "b_free"), 3);
     EXPECT_EQ(pg_count(dbs.dest(), "c_free"), 2);
 }
+
+// A value the server cannot send whole it sends cut or changed with only a
+// warning: a function's result longer than max_allowed_packet as NULL, a
+// CAST that does not fit as another number. The table or query is refused
+// as a failed read, naming the server's warning; the others still arrive.
+TEST(FaultsSession, a_value_the_server_sent_cut_or_changed_refuses_its_table) {
+    own_servers servers("--max-allowed-packet=1M");
+    scratch_dbs dbs("fses_cut");
+    make_table(dbs.my, "ok", 3);
+    struct cut_case {
+        const char* name;
+        const char* query;
+        const char* warning;
+    };
+    const std::vector<cut_case> cases = {
+        {"q_packet", "SELECT id, REPEAT('x', 2000000) AS r FROM ok", "(warning 1301: "},
+        {"q_cast", "SELECT id, CAST('12abc' AS SIGNED) AS n FROM ok", "(warning 1292: "},
+    };
+    std::vector<std::string> selected = {"ok"};
+    for (const cut_case& c : cases) selected.push_back(std::string(c.name) + "=" + c.query);
+    const test_dir dir("fses_cut");
+    const scoped_env pgport("PGPORT", std::to_string(pg_test_server().port));
+    const agent_result r = run_agent(profile_args(dbs, dir, selected), 120);
+    EXPECT_EQ(r.status, 255) << show(r);
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(r.out.find("Error:\n" + std::string(c.name) + ": The MySQL server did not send every value whole " +
+                             c.warning),
+                  std::string::npos)
+            << show(r);
+    }
+    EXPECT_EQ(pg_tables(dbs.dest()), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(pg_count(dbs.dest(), "ok"), 3);
+}
+
+// MySQL makes a JSON document's text as it sends it; one longer than
+// max_allowed_packet goes out as '' with warning 1301, never valid JSON.
+TEST(FaultsSession, a_json_document_over_max_allowed_packet_refuses_its_table) {
+    own_servers servers;
+    scratch_dbs dbs("fses_json");
+    if (is_mariadb(dbs.my)) GTEST_SKIP() << "MariaDB stores JSON as text and sends it as stored";
+    dbs.my.exec("CREATE TABLE doc (id INT PRIMARY KEY, j JSON)");
+    dbs.my.exec("INSERT INTO doc VALUES (1, JSON_ARRAY('small')), (2, JSON_ARRAY(REPEAT('x', 600000), "
+                "REPEAT('y', 600000)))");
+    make_table(dbs.my, "ok", 2);
+    // Stored while the limit was larger: the run's sessions start with 1 MB.
+    dbs.my.exec("SET GLOBAL max_allowed_packet = 1048576");
+    const agent_result r = run_agent(dbs.agent_args({"--mode=1"}), 120);
+    EXPECT_EQ(r.status, 255) << show(r);
+    EXPECT_NE(r.out.find("Error:\ndoc: The MySQL server did not send every value whole (warning 1301: "),
+              std::string::npos)
+        << show(r);
+    EXPECT_EQ(pg_tables(dbs.dest()), (std::vector<std::string>{"ok"}));
+}
