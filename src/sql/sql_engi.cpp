@@ -168,6 +168,14 @@ void sql_engine::reopen_if_broken() {
     connect(m_host, m_user, m_password, m_port);
 }
 
+bool sql_engine::reopen_if_dropped() {
+    if (!m_dropped) return false;
+    tk_trace(2, "The client library dropped the connection: connecting again");
+    m_dropped = false;
+    connect(m_host, m_user, m_password, m_port);
+    return true;
+}
+
 bool sql_engine::connection_usable() const noexcept {
     return m_connected && !m_breaker.broken() && !sql_exception::ends_connection(mysql_errno(handle()));
 }

@@ -123,6 +123,12 @@ public:
     // the server went away, shut down or killed it). A server that went away
     // since that call is found by the next one. Never throws.
     bool connection_usable() const noexcept;
+    // The client library dropped the connection over a row larger than it
+    // can receive (sql_row_too_large_exception); the server is fine.
+    void note_dropped() noexcept { m_dropped = true; }
+    // After note_dropped: connects again as the last connect did (connect's
+    // exceptions when that fails) and answers true; false otherwise.
+    bool reopen_if_dropped();
 
     // Where the databases, recordsets and writers of this engine report the
     // values they cannot carry.
@@ -154,6 +160,7 @@ private:
     unsigned m_port = 0;
     // The option files' TLS wish, read by connect, for every connection.
     sql_tls_options m_tls;
+    bool m_dropped = false;  // note_dropped
     // Holds the connection's socket for break_connection, which another
     // thread calls while this one may be connecting or closing.
     pf_connection_breaker m_breaker;

@@ -200,3 +200,29 @@ TEST(FaultsSession, a_json_document_over_max_allowed_packet_refuses_its_table) {
         << show(r);
     EXPECT_EQ(pg_tables(dbs.dest()), (std::vector<std::string>{"ok"}));
 }
+
+// A row larger than the client library receives (1 GB, the most the
+// protocol carries; here the client's limit is lowered to 1 MB in the
+// option file, as a 1 GB row is too heavy for a test) makes the library
+// drop the connection, though the server is fine. The run says which row it
+// was, and the later tables are read on a new connection.
+TEST(FaultsSession, a_row_larger_than_the_client_receives_costs_only_its_table) {
+    own_servers servers;
+    scratch_dbs dbs("fses_row");
+    dbs.my.exec("CREATE TABLE a_big (id INT PRIMARY KEY, b LONGBLOB)");
+    dbs.my.exec("INSERT INTO a_big VALUES (1, 'small'), (2, REPEAT('x', 3000000)), (3, 'small')");
+    make_table(dbs.my, "b_after", 3);
+    const test_dir home("fses_row_home");
+    home.write(".my.cnf", "[client]\nmax-allowed-packet=1048576\n");
+    const scoped_env home_env("HOME", home.path());
+
+    const agent_result r = run_agent(dbs.agent_args({"--mode=1"}), 120);
+    EXPECT_EQ(r.status, 255) << show(r);
+    EXPECT_NE(r.out.find("The row is larger than the 1 MB the MySQL client library can receive (a_big, record #2)."),
+              std::string::npos)
+        << show(r);
+    EXPECT_EQ(r.out.find("was lost"), std::string::npos) << show(r);
+    EXPECT_NE(r.out.find("Converting table b_after(3 records)"), std::string::npos) << show(r);
+    EXPECT_EQ(pg_tables(dbs.dest()), (std::vector<std::string>{"b_after"}));
+    EXPECT_EQ(pg_count(dbs.dest(), "b_after"), 3);
+}
