@@ -24,8 +24,10 @@ void mysql_converter_impl::store_mysql_settings(const std::string& h, const std:
                                                 const std::optional<std::string>& p, const std::string& pt) {
     tk_trace(1, "mysql_converter_impl::store_mysql_settings(%s,%s,%s,%s)", h.c_str(), u.c_str(), shown_password(p),
              pt.c_str());
-    user = tk_trim(u);
-    password = p ? tk_trim(*p) : std::string();
+    // As given: a blank at either end is part of a MySQL user name or
+    // password. (A profile's lines are trimmed when it is read.)
+    user = u;
+    password = p.value_or(std::string());
     password_given = p.has_value();
     host = tk_trim(h);
     port = tk_trim(pt);

@@ -26,7 +26,8 @@ const tk_error_row mysql_error_map[mysql_error_rows] = {
     {mysql_error_base + 1044, "Access denied. Ask your system administrator to grant you\n"
                               "the necessary privileges to write into the database."},
     {mysql_error_base + 1045, "Access denied. Verify the user name and password are correct, and you have\n"
-                              "the necessary privileges to connect to the target MySQL server."},
+                              "the necessary privileges to connect to the target MySQL server.\n"
+                              "The server said: %s"},
     {mysql_error_base + 1062, "Duplicate field values being used for an unique index were found.\n"
                               "See 'Troubleshooting' article of the product documentation\n"
                               "for solution."},
@@ -58,10 +59,12 @@ const tk_error_row mysql_error_map[mysql_error_rows] = {
     {sql_insecure_transport_exception::required_code,
      "The MySQL server requires a secure connection (TLS). Give its TLS settings (ssl-ca, or ssl)\n"
      "in the [client] group of your option file ~/.my.cnf."},
+    // The server's word first: a wrong password is the likelier cause; TLS
+    // follows as the other one, the account may require it.
     {sql_insecure_transport_exception::denied_without_tls_code,
-     "Access denied over a connection without TLS. The MySQL server offers secure connections: if it\n"
-     "requires them, give its TLS settings (ssl-ca, or ssl) in the [client] group of your option file\n"
-     "~/.my.cnf; otherwise verify the user name and password are correct."},
+     "%s\nThe connection was made without TLS, which the MySQL server offers: if the account requires it,\n"
+     "give its TLS settings (ssl-ca, or ssl) in the [client] group of your option file ~/.my.cnf;\n"
+     "otherwise verify the user name and password are correct."},
     // The database exists, or may: it is the user's rights that are missing.
     {sql_database_denied_exception::denied_code, "Access denied. Ask your system administrator to grant you\n"
                                                  "the necessary privileges to read the database.\n"

@@ -9,6 +9,7 @@
 #include "sql/sql_stmt.h"
 #include "sql/sql_ver.h"
 #include "sql/sql_view.h"
+#include "sql/sql_warn.h"
 #include "tk/tk_exc.h"
 #include "tk/tk_log.h"
 #include "tk/tk_utils.h"
@@ -70,9 +71,14 @@ void sql_database::init_views() {
 
 std::wstring sql_database::refine_view_out(const std::wstring& text) const { return sql_refine_view_out(m_name, text); }
 
+void sql_database::reopen_if_dropped() {
+    if (m_engine.reopen_if_dropped()) use();
+}
+
 std::unique_ptr<udb_recordset> sql_database::get_table(const std::wstring& name, int mode) {
     tk_trace_w(2, L"sql_database::get_table (%s)", name.c_str());
     if (!is_table_exist(name)) throw tk_mail_assertion("sql_db", 120);
+    reopen_if_dropped();
     return std::make_unique<sql_table>(*this, name, m_relationships, rows_of(mode));
 }
 
@@ -83,6 +89,7 @@ sql_rows sql_database::rows_of(int mode) {
 
 std::unique_ptr<udb_recordset> sql_database::get_query(const std::wstring& name, const std::wstring& sql, int mode) {
     tk_trace_w(2, L"sql_database::get_query(%s,%s)", name.c_str(), sql.c_str());
+    reopen_if_dropped();
     return std::make_unique<sql_recordset>(*this, name, sql, m_relationships, rows_of(mode));
 }
 
@@ -156,32 +163,44 @@ std::size_t sql_database::sql_limited_query::store_to(window* win, const std::ws
     tk_trace(1, "Step #1");
     std::size_t n = 0;
     std::size_t bytes = 0;
-    while (m_binary && n < window_size && bytes < window_bytes) {
-        std::unique_ptr<sql_record>& slot = (*win)[n];
-        if (!slot) slot = std::make_unique<sql_record>();
-        if (!m_binary->fetch(*slot, m_columns,
-                             sql_row_origin{&source, first_record + static_cast<std::int64_t>(n), &m_reports}, bytes)) {
-            m_binary.reset();  // the end of the rows: the statement is closed
-            break;
+    try {
+        while (m_binary && n < window_size && bytes < window_bytes) {
+            std::unique_ptr<sql_record>& slot = (*win)[n];
+            if (!slot) slot = std::make_unique<sql_record>();
+            if (!m_binary->fetch(*slot, m_columns,
+                                 sql_row_origin{&source, first_record + static_cast<std::int64_t>(n), &m_reports},
+                                 bytes)) {
+                m_binary.reset();  // the end of the rows: the statement is closed
+                // The binary protocol reports no warning count at the end.
+                sql_refuse_changed_values(m_engine.handle(), m_statement, nullptr);
+                break;
+            }
+            ++n;
         }
-        ++n;
-    }
-    while (m_result && n < window_size && bytes < window_bytes) {
-        MYSQL_ROW row = mysql_fetch_row(m_result.get());
-        if (!row) {
-            // The end of the rows, or a connection that broke off mid-table.
-            if (mysql_errno(m_engine.handle())) throw sql_exception(m_engine.handle()).set_statement(m_statement);
-            m_result.reset();
-            break;
+        while (m_result && n < window_size && bytes < window_bytes) {
+            MYSQL_ROW row = mysql_fetch_row(m_result.get());
+            if (!row) {
+                // The end of the rows, or a connection that broke off mid-table.
+                if (mysql_errno(m_engine.handle())) throw sql_exception(m_engine.handle()).set_statement(m_statement);
+                m_result.reset();
+                const unsigned warnings = mysql_warning_count(m_engine.handle());
+                sql_refuse_changed_values(m_engine.handle(), m_statement, &warnings);
+                break;
+            }
+            const unsigned long* lengths = mysql_fetch_lengths(m_result.get());
+            for (unsigned i = 0; i < m_field_count; ++i) bytes += lengths[i];
+            std::unique_ptr<sql_record>& slot = (*win)[n];
+            if (!slot) slot = std::make_unique<sql_record>();
+            slot->fill(m_columns, lengths, row,
+                       sql_row_origin{&source, first_record + static_cast<std::int64_t>(n), &m_reports});
+            tk_trace(1, "Step #2.%d", static_cast<int>(n));
+            ++n;
         }
-        const unsigned long* lengths = mysql_fetch_lengths(m_result.get());
-        for (unsigned i = 0; i < m_field_count; ++i) bytes += lengths[i];
-        std::unique_ptr<sql_record>& slot = (*win)[n];
-        if (!slot) slot = std::make_unique<sql_record>();
-        slot->fill(m_columns, lengths, row,
-                   sql_row_origin{&source, first_record + static_cast<std::int64_t>(n), &m_reports});
-        tk_trace(1, "Step #2.%d", static_cast<int>(n));
-        ++n;
+    } catch (const sql_exception&) {
+        if (!sql_row_too_large_exception::applies(m_engine.handle())) throw;
+        // The server is fine: the next table reads on a new connection.
+        m_engine.note_dropped();
+        throw sql_row_too_large_exception(m_engine.handle(), source, first_record + static_cast<std::int64_t>(n));
     }
     return n;
 }

@@ -150,6 +150,9 @@ public:
     };
 
 private:
+    // A new connection, this database current on it, when the last one was
+    // dropped by the client library (sql_row_too_large_exception).
+    void reopen_if_dropped();
     void init_tables();
     void init_views();
     // constraint_name: the name the key gets here (empty: the server names it).

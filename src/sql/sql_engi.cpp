@@ -7,6 +7,7 @@
 
 #include "sql/sql_db.h"
 #include "sql/sql_exc.h"
+#include "sql/sql_optf.h"
 #include "sql/sql_qchk.h"
 #include "sql/sql_quote.h"
 #include "sql/sql_recs.h"
@@ -19,6 +20,9 @@
 
 namespace {
 
+// The option files' group of this system, read beside [client].
+constexpr const char* option_group = "Wexl MySQL Lib";
+
 // A handle with what every connection of the engine starts with: the option
 // files' group, the connect timeout and the character set (which a
 // default-character-set in the option files replaces when the connection is
@@ -28,7 +32,7 @@ sql_connection new_handle(const char* charset) noexcept {
     sql_connection connection(mysql_init(nullptr));
     if (!connection) return connection;
     const unsigned int timeout = sql_no_answer_exception::seconds;
-    mysql_options(connection.get(), MYSQL_READ_DEFAULT_GROUP, "Wexl MySQL Lib");
+    mysql_options(connection.get(), MYSQL_READ_DEFAULT_GROUP, option_group);
     mysql_options(connection.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(connection.get(), MYSQL_SET_CHARSET_NAME, charset);
     return connection;
@@ -97,6 +101,10 @@ void sql_engine::connect(const std::string& host, const std::string& user, const
     m_fk_support = 0;
     m_case_sensitive_names = false;
     tk_trace(3, "Connecting to MySQL server...");
+    // The files' TLS settings in the spellings the library does not know.
+    m_tls = sql_tls_options::from_files(option_group);
+    m_tls.check_files();
+    m_tls.apply(handle());
     // Options read from the files apply when mysql_real_connect starts, over
     // those initialize set; what is passed here wins over the files.
     if (!mysql_real_connect(handle(), host.c_str(), user.c_str(), given_password(password), nullptr, port, nullptr,
@@ -140,10 +148,11 @@ void sql_engine::connect(const std::string& host, const std::string& user, const
     // The password the library sent, whether given or taken from the files.
     const bool sent_password = handle()->passwd != nullptr && *handle()->passwd != '\0';
     if (sql_gate::refuses_password(m_server_version, sent_password)) throw sql_auth_not_supported_exception();
+    // A table is read whole, however the server is set, and the connection
+    // waits between tables (and while the destination or a question to the
+    // user holds the reader up) as long as it has to.
+    sql_lift_reading_limits(handle(), m_server_version, m_mariadb);
     try_statement("SET FOREIGN_KEY_CHECKS = 0", "Cannot turn off foreign key check: %s");
-    // A table is read as one stream: the server must wait while the
-    // destination (or a question to the user) holds the reader up.
-    try_statement("SET SESSION net_write_timeout = 28800", "Cannot set the write timeout: %s");
     // Values as they are stored, whatever the server's global sql_mode.
     sql_use_reading_mode(handle(), m_server_version);
     read_name_rules();
@@ -157,6 +166,14 @@ void sql_engine::reopen_if_broken() {
     if (!m_breaker.broken()) return;
     tk_trace(2, "The connection was broken off: connecting again");
     connect(m_host, m_user, m_password, m_port);
+}
+
+bool sql_engine::reopen_if_dropped() {
+    if (!m_dropped) return false;
+    tk_trace(2, "The client library dropped the connection: connecting again");
+    m_dropped = false;
+    connect(m_host, m_user, m_password, m_port);
+    return true;
 }
 
 bool sql_engine::connection_usable() const noexcept {
@@ -175,6 +192,7 @@ sql_connection sql_engine::open_side_connection() const noexcept {
     if (!m_connected) return nullptr;
     sql_connection other = new_handle(m_charset.empty() ? "utf8mb4" : m_charset.c_str());
     if (!other) return nullptr;
+    m_tls.apply(other.get());
     if (!mysql_real_connect(other.get(), m_host.c_str(), m_user.c_str(), given_password(m_password), nullptr, m_port,
                             nullptr, 0)) {
         tk_trace(2, "Cannot open a second connection: %s", mysql_error(other.get()));
@@ -189,8 +207,10 @@ sql_connection sql_engine::open_side_connection() const noexcept {
     }
     // What it counts is what this connection reads: a condition on a CHAR
     // value must see the same value on both.
+    // It counts rows, and waits between counts, as this one reads them.
     try {
         sql_use_reading_mode(other.get(), m_server_version);
+        sql_lift_reading_limits(other.get(), m_server_version, m_mariadb);
     } catch (const sql_exception& e) {
         tk_trace(2, "Cannot open a second connection: %s", e.what());
         return nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/pf_sock.h"
+#include "sql/sql_optf.h"
 #include "sql/sql_res.h"
 #include "sql/sql_rpt.h"
 #include "sql/sql_ver.h"
@@ -34,7 +35,8 @@ public:
     //
     // The [client] group of the option files (/etc/my.cnf, /etc/mysql/my.cnf,
     // $MYSQL_HOME/my.cnf, ~/.my.cnf) is read as the mysql client reads it, its
-    // TLS settings (ssl, ssl-ca, ssl-cert, ...) included. What is given here
+    // TLS settings (ssl, ssl-mode, ssl-ca, ssl-cert, ...) included
+    // (sql_tls_options); sql_exception when its ssl-ca names a missing file. What is given here
     // wins over the files: a host, a user, a port other than 0, and a
     // password, also an empty one. No password (nullopt) takes the files'
     // password, then MYSQL_PWD, then none.
@@ -121,6 +123,12 @@ public:
     // the server went away, shut down or killed it). A server that went away
     // since that call is found by the next one. Never throws.
     bool connection_usable() const noexcept;
+    // The client library dropped the connection over a row larger than it
+    // can receive (sql_row_too_large_exception); the server is fine.
+    void note_dropped() noexcept { m_dropped = true; }
+    // After note_dropped: connects again as the last connect did (connect's
+    // exceptions when that fails) and answers true; false otherwise.
+    bool reopen_if_dropped();
 
     // Where the databases, recordsets and writers of this engine report the
     // values they cannot carry.
@@ -150,6 +158,9 @@ private:
     std::string m_host, m_user;
     std::optional<std::string> m_password;
     unsigned m_port = 0;
+    // The option files' TLS wish, read by connect, for every connection.
+    sql_tls_options m_tls;
+    bool m_dropped = false;  // note_dropped
     // Holds the connection's socket for break_connection, which another
     // thread calls while this one may be connecting or closing.
     pf_connection_breaker m_breaker;

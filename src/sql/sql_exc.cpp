@@ -10,6 +10,7 @@
 
 #include "platform/pf_utf8.h"
 #include "tk/tk_log.h"
+#include "tk/tk_utils.h"
 
 namespace {
 
@@ -109,6 +110,33 @@ bool sql_no_answer_exception::applies(MYSQL* connection) {
         if (text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail) return true;
     }
     return false;
+}
+
+namespace {
+
+// A byte count as people say it: "1 GB", "16 MB", "1000 bytes".
+std::string amount(unsigned long bytes) {
+    constexpr unsigned long mb = 1024ul * 1024;
+    if (bytes >= 1024 * mb && bytes % (1024 * mb) == 0) return std::to_string(bytes / (1024 * mb)) + " GB";
+    if (bytes >= mb && bytes % mb == 0) return std::to_string(bytes / mb) + " MB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+sql_row_too_large_exception::sql_row_too_large_exception(MYSQL* connection, const std::wstring& table,
+                                                         long long record_number)
+    : sql_exception("The row is larger than the " + amount(connection->net.max_packet_size) +
+                        " the MySQL client library can receive (" + tk_w2a_or_marks(table) + ", record #" +
+                        std::to_string(record_number) + ").",
+                    0) {}
+
+bool sql_row_too_large_exception::applies(MYSQL* connection) noexcept {
+    const unsigned number = mysql_errno(connection);
+    if (number != CR_SERVER_LOST && number != CR_NET_PACKET_TOO_LARGE) return false;
+    // The library marks a packet over its limit with 1; a connection the
+    // server or the network closed with 2.
+    return connection->net.error == 1;
 }
 
 sql_auth_not_supported_exception::sql_auth_not_supported_exception()

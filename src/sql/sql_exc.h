@@ -117,6 +117,18 @@ public:
     static bool applies(st_mysql* connection);
 };
 
+// A row larger than the client library can receive (its max_allowed_packet,
+// 1 GB, the most the protocol carries): the library drops the connection
+// and calls it lost, though the server is fine. Level 0: the table is lost,
+// the later ones are tried on a new connection (sql_engine::reopen_if_dropped).
+class sql_row_too_large_exception : public sql_exception {
+public:
+    sql_row_too_large_exception(st_mysql* connection, const std::wstring& table, long long record_number);
+    // Whether the connection's last read ended that way: a lost connection
+    // the library itself closed because the packet was over its limit.
+    static bool applies(st_mysql* connection) noexcept;
+};
+
 // A 4.1.0 server asks for its old authentication protocol.
 class sql_auth_not_supported_exception : public tk_exception {
 public:

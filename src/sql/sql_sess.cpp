@@ -115,3 +115,62 @@ void sql_use_reading_mode(MYSQL* connection, std::uint32_t server_version) {
     tk_trace(2, "Reading with sql_mode '%s' instead of '%s'", wanted.c_str(), current.c_str());
     sql_run(connection, "SET SESSION sql_mode = " + sql_quote_literal(connection, wanted));
 }
+
+namespace {
+
+struct session_limit {
+    const char* assignment;
+    // Its refusal ends the connect: rows would be cut without a word.
+    bool required;
+};
+
+// The largest value of sql_select_limit (an unsigned 64-bit number).
+constexpr session_limit unlimited_rows{"sql_select_limit = 18446744073709551615", true};
+// The longest idle time the servers take (a year on Linux).
+constexpr session_limit idle_limits[] = {{"wait_timeout = 31536000", false}, {"net_write_timeout = 28800", false}};
+constexpr session_limit common_limits[] = {{"sql_big_selects = 1", false},
+                                           {"group_concat_max_len = 4294967295", false}};
+constexpr session_limit mysql_time_limits[] = {{"max_execution_time = 0", false}};
+constexpr session_limit mariadb_time_limits[] = {{"max_statement_time = 0", false}};
+constexpr session_limit mariadb_idle_limits[] = {{"idle_transaction_timeout = 0", false},
+                                                 {"idle_readonly_transaction_timeout = 0", false},
+                                                 {"idle_write_transaction_timeout = 0", false}};
+
+template <std::size_t N>
+void add(std::vector<session_limit>& out, const session_limit (&limits)[N]) {
+    out.insert(out.end(), limits, limits + N);
+}
+
+// The limits the server has, by its flavour and version.
+std::vector<session_limit> limits_of(std::uint32_t version, bool mariadb) {
+    std::vector<session_limit> out{unlimited_rows};
+    add(out, idle_limits);
+    add(out, common_limits);
+    if (mariadb) {
+        if (version >= sql_version_number(10, 1, 1)) add(out, mariadb_time_limits);
+        if (version >= sql_version_number(10, 3, 0)) add(out, mariadb_idle_limits);
+    } else if (version >= sql_version_number(5, 7, 8)) {
+        add(out, mysql_time_limits);
+    }
+    return out;
+}
+
+}  // namespace
+
+void sql_lift_reading_limits(MYSQL* connection, std::uint32_t server_version, bool mariadb) {
+    const std::vector<session_limit> limits = limits_of(server_version, mariadb);
+    // One round trip where the server knows them all, as it should by its version.
+    std::string all = "SET SESSION ";
+    for (std::size_t i = 0; i < limits.size(); ++i) all += (i ? ", " : "") + std::string(limits[i].assignment);
+    if (mysql_real_query(connection, all.data(), all.size()) == 0) return;
+    if (sql_exception::ends_connection(mysql_errno(connection))) throw sql_exception(connection, all);
+    tk_trace(2, "Cannot lift the session's limits at once: %s", mysql_error(connection));
+    // A server that lacks one of them (a fork, a version between): each on its own.
+    for (const session_limit& limit : limits) {
+        const std::string one = std::string("SET SESSION ") + limit.assignment;
+        if (mysql_real_query(connection, one.data(), one.size()) == 0) continue;
+        if (limit.required || sql_exception::ends_connection(mysql_errno(connection)))
+            throw sql_exception(connection, one);
+        tk_trace(2, "Cannot set %s: %s", limit.assignment, mysql_error(connection));
+    }
+}

@@ -64,6 +64,19 @@ void sql_use_writing_mode(sql_session_setting& mode, std::uint32_t server_versio
 // the statements this side reads with do not depend on them.
 std::string sql_reading_mode(std::string_view current);
 
+// Lifts, for the rest of the session, every server limit that would cut what
+// a connection of ours reads or end it while it waits: a row limit
+// (sql_select_limit, which a DBA's global setting or --safe-updates sets and
+// =DEFAULT would take again), statement time limits (MySQL's
+// max_execution_time, MariaDB's max_statement_time), max_join_size
+// (sql_big_selects), group_concat_max_len, and the limits on an idle session
+// (wait_timeout; MariaDB's idle transaction timeouts) and on a reader the
+// destination holds up (net_write_timeout). Each variable is set only where
+// the server has it: a server refuses a statement that names one it does not
+// know. sql_exception, naming the statement, when the server refuses the row
+// limit or the connection fails; any other refusal is traced.
+void sql_lift_reading_limits(st_mysql* connection, std::uint32_t server_version, bool mariadb);
+
 // Sets the reading mode for the rest of the session when the session's mode
 // is another; nothing on servers before 4.1.0, which have none of those
 // modes. sql_exception, naming the statement, when the server refuses it.

@@ -159,7 +159,10 @@ bool sql_settings_page2::store() {
     if (!port) return false;
     const std::string host = remote_checked() ? controls().text_a(conn_id::host) : std::string();
     // The number itself is kept (the settings store, profiles); none is the default, "3306".
-    m_settings.store_mysql_settings(host, controls().text_a(conn_id::user), controls().text_a(conn_id::password),
+    // The page's fields are trimmed, as they always were; only the command
+    // line hands a user name or password over as given.
+    m_settings.store_mysql_settings(host, tk_trim(controls().text_a(conn_id::user)),
+                                    tk_trim(controls().text_a(conn_id::password)),
                                     *port ? std::to_string(*port) : std::string());
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -269,3 +270,82 @@ TEST(VekagentLogin, ClientGroupCharacterSetChangesNoConnectionOfOurs) {
 }
 
 }  // namespace
+
+// A MySQL user name and a password given on the command line are used as
+// given: a blank at either end is part of them (a password of the account
+// below, trimmed, is refused).
+TEST(VekagentLogin, CommandLineUserAndPasswordKeepTheirBlanks) {
+    scratch_dbs dbs("vka_login_blanks");
+    one_table_source(dbs);
+    const std::string user = " vka_blank_" + std::to_string(::getpid());
+    const std::string password = " pw with blanks ";
+    dbs.my.exec("DROP USER IF EXISTS '" + user + "'@'%'");
+    dbs.my.exec("CREATE USER '" + user + "'@'%' IDENTIFIED BY '" + password + "'");
+    dbs.my.exec("GRANT SELECT, SHOW VIEW ON `" + dbs.src() + "`.* TO '" + user + "'@'%'");
+    const agent_home home;
+    std::vector<std::string> args = login_args(dbs.src(), dbs.dest(), password, pg_test_server().password);
+    for (std::string& a : args)
+        if (a.rfind("--mysqlu=", 0) == 0) a = "--mysqlu=" + user;
+    const agent_result r = run_agent(args);
+    dbs.my.exec("DROP USER '" + user + "'@'%'");
+    expect_copied(r, dbs.dest());
+}
+
+// The TLS settings of the option files as people write them for the mysql
+// and mariadb clients, in the groups the client library reads, reach a
+// server that takes secure connections only; a VERIFY mode checks the
+// server's certificate, and an ssl-ca naming a missing file is named.
+TEST(VekagentLogin, ClientGroupTlsSettingsInTheClientsSpellings) {
+    const test_certificates certs;
+    const own_servers servers("--ssl-ca=" + certs.ca() + " --ssl-cert=" + certs.cert() + " --ssl-key=" + certs.key() +
+                                  " --require-secure-transport=ON",
+                              "--ssl-ca=" + certs.ca());
+    mysql_root_exec("CREATE DATABASE vka_tls2; CREATE TABLE vka_tls2.t (id INT PRIMARY KEY, v VARCHAR(20)); "
+                    "INSERT INTO vka_tls2.t VALUES (1, 'one'), (2, 'two')");
+    pg_create_db("vka_tls2");
+    const auto args = login_args("vka_tls2", "vka_tls2", mysql_test_server().password, pg_test_server().password);
+    const test_dir other("vka_tls_inc");
+    const std::string included = other.write("tls.cnf", "[client]\nssl\n");
+    struct tls_case {
+        std::string file;   // ~/.my.cnf
+        const char* error;  // a text of the error; null: the table is copied
+    };
+    const std::string missing_ca = other.file("nowhere/ca.pem");
+    const std::vector<tls_case> cases = {
+        {"[client]\nssl\n", nullptr},
+        {"[client]\nssl=1\n", nullptr},
+        {"[client]\nssl = on\n", nullptr},
+        {"[client]\nssl=TRUE # a comment\n", nullptr},
+        {"[client]\nssl-mode=REQUIRED\n", nullptr},
+        {"[client]\nssl_mode = required\n", nullptr},
+        {"[client-mariadb]\nssl\n", nullptr},
+        {"[Wexl MySQL Lib]\nssl-mode=REQUIRED\n", nullptr},
+        {"!include " + included + "\n", nullptr},
+        {"[client]\nssl-mode=VERIFY_CA\nssl-ca=" + certs.ca() + "\n", nullptr},
+        {"[client]\nssl-mode=VERIFY_IDENTITY\nssl-ca=" + certs.ca() + "\n", nullptr},
+        // Without the authority the server's certificate is not trusted.
+        {"[client]\nssl-mode=VERIFY_IDENTITY\n", "Error:\n"},
+        {"[client]\nssl\nssl=0\n", "TLS settings (ssl-ca, or ssl) in the [client] group"},
+        {"[client]\nssl-mode=REQUIRED\nssl-mode=DISABLED\n", "TLS settings (ssl-ca, or ssl) in the [client] group"},
+        {"[mysqld]\nssl\n", "TLS settings (ssl-ca, or ssl) in the [client] group"},
+        {"[client]\nssl-ca=" + missing_ca + "\n", nullptr},
+    };
+    for (const tls_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const agent_home home;
+        const std::string my_cnf = home.write(".my.cnf", c.file, 0600);
+        const agent_result r = run_agent(args);
+        if (c.file.find(missing_ca) != std::string::npos) {
+            EXPECT_EQ(r.status, 255) << show(r);
+            EXPECT_NE(r.out.find("The certificate authority file '" + missing_ca + "' that ssl-ca names in " + my_cnf +
+                                 " does not exist."),
+                      std::string::npos)
+                << show(r);
+        } else if (c.error) {
+            EXPECT_EQ(r.status, 255) << show(r);
+            EXPECT_NE(r.out.find(c.error), std::string::npos) << show(r);
+        } else {
+            expect_copied(r, "vka_tls2");
+        }
+    }
+}

@@ -263,16 +263,27 @@ TEST(VekagentServers, WrongPasswordsFail) {
     pg_create_db(dbs.name());
     agent_result r = run_agent(agent_server_args({"--src=vka_pass", "--dest=vka_pass", "--mysqlp=wrong"}));
     EXPECT_EQ(r.status, 255) << show(r);
-    if (mysql_wrong_password_code() == 0x400000 + 1045)
-        EXPECT_EQ(r.out, "Error:\nAccess denied. Verify the user name and password are correct, and you have the "
-                         "necessary privileges to connect to the target MySQL server.\n")
+    // The server's own text always shows; the TLS hint only over a
+    // connection without TLS to a server that offers it (MySQL 8 and later,
+    // MariaDB 11.4 and later), where an account that requires TLS is refused
+    // in the same words.
+    const std::string server_text = "Access denied for user '" + mysql_test_server().user + "'@";
+    EXPECT_EQ(r.out.rfind("Error:\n", 0), 0u) << show(r);
+    EXPECT_NE(r.out.find(server_text), std::string::npos) << show(r);
+    EXPECT_NE(r.out.find("(using password: YES)"), std::string::npos) << show(r);
+    const bool tls_hint = r.out.find("The connection was made without TLS, which the MySQL server offers: if the "
+                                     "account requires it, give its TLS settings (ssl-ca, or ssl) in the [client] "
+                                     "group of your option file ~/.my.cnf; otherwise verify the user name and "
+                                     "password are correct.\n") != std::string::npos;
+    EXPECT_EQ(tls_hint, mysql_wrong_password_code() != 0x400000 + 1045) << show(r);
+    if (!tls_hint) {
+        EXPECT_EQ(r.out.rfind("Error:\nAccess denied. Verify the user name and password are correct, and you have the "
+                              "necessary privileges to connect to the target MySQL server. The server said: " +
+                                  server_text,
+                              0),
+                  0u)
             << show(r);
-    else
-        EXPECT_EQ(r.out, "Error:\nAccess denied over a connection without TLS. The MySQL server offers secure "
-                         "connections: if it requires them, give its TLS settings (ssl-ca, or ssl) in the [client] "
-                         "group of your option file ~/.my.cnf; otherwise verify the user name and password are "
-                         "correct.\n")
-            << show(r);
+    }
     r = run_agent(agent_server_args({"--src=vka_pass", "--dest=vka_pass", "--posgsp=wrong"}));
     EXPECT_EQ(r.status, 255) << show(r);
     EXPECT_EQ(r.out.rfind("Error:\n", 0), 0u) << show(r);

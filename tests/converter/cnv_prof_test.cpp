@@ -117,10 +117,11 @@ TEST(ProfileKeys, store_writes_tables_bare_queries_with_text_and_trims_trailing_
 
 TEST(ProfileKeys, mysql_host_and_password_always_apply_user_and_port_only_when_given) {
     mysql_converter_impl m;
+    // The host is trimmed; a user name and a password may hold blanks at either end.
     m.store_mysql_settings("  db.local ", " bob", "pw ", "");
     EXPECT_EQ(m.host, "db.local");
-    EXPECT_EQ(m.user, "bob");
-    EXPECT_EQ(m.password, "pw");
+    EXPECT_EQ(m.user, " bob");
+    EXPECT_EQ(m.password, "pw ");
     EXPECT_EQ(m.port, "3306");
 
     udb_profile p;
@@ -129,7 +130,7 @@ TEST(ProfileKeys, mysql_host_and_password_always_apply_user_and_port_only_when_g
     m.load_profile(p);
     EXPECT_EQ(m.host, "");
     EXPECT_EQ(m.password, "");
-    EXPECT_EQ(m.user, "bob");
+    EXPECT_EQ(m.user, " bob");
     EXPECT_EQ(m.port, "3306");
     EXPECT_TRUE(m.dump_options.dump_create_database);
     EXPECT_FALSE(m.dump_options.dump_new_version);  // only "1" is true here

@@ -254,9 +254,16 @@ TEST_F(WizardTest, a_wrong_mysql_password_shows_the_mapped_text_and_keeps_the_pa
     shell->press_next();
     EXPECT_EQ(shell->current_index(), mysql_index);
     ASSERT_EQ(box_texts().size(), 1u);
-    // The mapped text as one paragraph: the box wraps it, not the text's own breaks.
-    EXPECT_EQ(box_texts()[0].toStdString(),
-              vek_box_paragraph(tk_error_converter(mysql_error_map).convert(mysql_wrong_password_code())));
+    // The mapped text as one paragraph: the box wraps it, not the text's own
+    // breaks; the server's own text in its place.
+    const std::string mapped =
+        vek_box_paragraph(tk_error_converter(mysql_error_map).convert(mysql_wrong_password_code()));
+    const std::size_t reason = mapped.find("%s");
+    ASSERT_NE(reason, std::string::npos) << mapped;
+    const std::string shown = box_texts()[0].toStdString();
+    EXPECT_EQ(shown.substr(0, reason), mapped.substr(0, reason));
+    EXPECT_EQ(shown.find("Access denied for user '" + my.user + "'@", reason), reason) << shown;
+    EXPECT_TRUE(shown.ends_with(mapped.substr(reason + 2))) << shown;
     EXPECT_FALSE(box_texts()[0].contains('\n'));
     show_in_a_real_box(box_texts()[0], "box_error_mysql_access_denied");
     EXPECT_EQ(gui.presenter.boxes[0].caption, "Tessaline 1.0 Error");

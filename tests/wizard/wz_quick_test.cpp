@@ -154,7 +154,15 @@ TEST_F(QuickLaunchTest, a_profile_that_cannot_run_is_refused_before_anything_is_
         ASSERT_EQ(gui.presenter.boxes.size(), 1u);
         std::string shown = c.shown;
         std::replace(shown.begin(), shown.end(), '\n', ' ');  // shown on one line, as the run's errors are
-        EXPECT_EQ(gui.presenter.boxes[0].text.toStdString(), shown);
+        const std::string box = gui.presenter.boxes[0].text.toStdString();
+        if (const std::size_t reason = shown.find("%s"); reason != std::string::npos) {
+            // The server's own text in its place.
+            EXPECT_EQ(box.substr(0, reason), shown.substr(0, reason));
+            EXPECT_EQ(box.find("Access denied for user '", reason), reason) << box;
+            EXPECT_TRUE(box.ends_with(shown.substr(reason + 2))) << box;
+        } else {
+            EXPECT_EQ(box, shown);
+        }
         EXPECT_EQ(gui.presenter.boxes[0].caption, "Error");  // no wizard window
         EXPECT_EQ(gui.presenter.boxes[0].icon, g_icon::error);
         EXPECT_EQ(pg_query(dbs.dest(), "SELECT id::text FROM keep_me"), (db_rows{{"1"}}));
