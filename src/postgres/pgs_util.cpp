@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/pf_vtype.h"
+#include "platform/plat_date.h"
 #include "postgres/pgs_ident.h"
 #include "tk/tk_exc.h"
 #include "tk/tk_log.h"
@@ -195,8 +196,11 @@ std::wstring to_pgs_str(const std::wstring& text, std::uint16_t vartype, std::ui
             }
             return L"'" + printed + L"'";
         }
-        // A time of day alone has no date to give a DATE or TIMESTAMP column.
+        // A time of day alone has no date to give a DATE or TIMESTAMP column,
+        // and PostgreSQL takes no day that is not in the calendar ('2021-02-29',
+        // which MySQL keeps under ALLOW_INVALID_DATES).
         if (zero_date) return {};
+        if (t.day < 1 || t.day > plat_days_in_month(t.year, t.month)) return {};
         if (date_kind == 2) {
             date.set_kind(ole_date::kind_date);
         } else {

@@ -67,8 +67,18 @@ std::string printable(std::string_view s) {
     return out;
 }
 
-bool is_zero_date_default(const std::wstring& s) {
-    return s.empty() || s == L"0000-00-00" || s == L"0000-00-00 00:00:00" || s == L"00000000000000";
+// MySQL's zero date as a default: '0000-00-00', '0000-00-00 00:00:00' with a
+// fraction of any number of zero digits (a TIMESTAMP(3) shows '.000'), or the
+// digits alone.
+bool is_zero_date_default(std::wstring_view s) {
+    if (s.empty() || s == L"00000000000000") return true;
+    if (!s.starts_with(L"0000-00-00")) return false;
+    s.remove_prefix(10);
+    if (s.empty()) return true;
+    if (!s.starts_with(L" 00:00:00")) return false;
+    s.remove_prefix(9);
+    if (s.empty()) return true;
+    return s.size() > 1 && s[0] == L'.' && s.find_first_not_of(L'0', 1) == std::wstring_view::npos;
 }
 
 // A BIT default as SHOW COLUMNS gives it: b'101'.

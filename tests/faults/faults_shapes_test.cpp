@@ -1,0 +1,114 @@
+// vekagent over the column shapes and defaults of MySQL 8/9 and MariaDB:
+// VECTOR columns, DEFAULT (...) expressions, zero dates with a fraction,
+// defaults that are no calendar date, FLOAT defaults and FLOAT(M,D) read
+// through a query. What PostgreSQL gets is read back and compared with what
+// the MySQL server holds.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/agent_db.h"
+#include "support/agent_proc.h"
+#include "support/test_dir.h"
+#include "support/test_servers.h"
+
+namespace {
+
+constexpr int exit_failed = 255;  // exit(-1)
+
+std::string show(const agent_result& r) {
+    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out.substr(0, 4000) + "--- stderr\n" +
+           r.err.substr(0, 4000);
+}
+
+// A source database in MySQL and its destination in PostgreSQL, both made
+// for one test (names carry the process id: runs may share the servers).
+class shape_dbs : public scratch_dbs {
+public:
+    explicit shape_dbs(const std::string& tag) : scratch_dbs("fs_" + tag, {.unique = true}) {
+        const db_rows v = my.query("SELECT VERSION()");
+        m_mariadb = !v.empty() && v[0][0] && v[0][0]->find("MariaDB") != std::string::npos;
+    }
+
+    bool mariadb() const { return m_mariadb; }
+    agent_result run(const std::vector<std::string>& options = {"--mode=0"}) {
+        return run_agent(agent_args(options), 300);
+    }
+    // The same through a profile whose "Selected Tables" are `selected`
+    // (bare table names, or name=SQL for a named query).
+    agent_result run_selected(const std::string& selected, const std::string& settings = "") {
+        const server_address my_server = mysql_test_server();
+        const server_address pg_server = pg_test_server();
+        const std::string profile = m_dir.write(
+            "run.vek", "[Generic settings]\r\nsrc=" + src() + "\r\ndest=" + dest() + "\r\nmode=0\r\n" + settings +
+                           "\r\n[MySQL settings]\r\nhost=" + my_server.host + "\r\nuser=" + my_server.user +
+                           "\r\npassword=" + my_server.password + "\r\nport=" + std::to_string(my_server.port) +
+                           "\r\n\r\n[Selected Tables]\r\n" + selected + "\r\n[pgs settings]\r\nhost=" + pg_server.host +
+                           "\r\nuser=" + pg_server.user + "\r\npassword=" + pg_server.password + "\r\n");
+        // A profile carries no PostgreSQL port: the client library takes PGPORT.
+        ::setenv("PGPORT", std::to_string(pg_server.port).c_str(), 1);
+        agent_result r = run_agent({"--profile=" + profile}, 300);
+        ::unsetenv("PGPORT");
+        return r;
+    }
+    db_rows pg(const std::string& sql) { return pg_query(dest(), sql); }
+    // data_type (udt_name for arrays), column_default, is_nullable of each column, in order.
+    db_rows pg_columns(const std::string& table) {
+        return pg("SELECT column_name, CASE WHEN data_type = 'ARRAY' THEN udt_name ELSE data_type END, "
+                  "numeric_precision::text, numeric_scale::text, column_default, is_nullable "
+                  "FROM information_schema.columns WHERE table_name = '" +
+                  table + "' ORDER BY ordinal_position");
+    }
+
+private:
+    bool m_mariadb = false;
+    test_dir m_dir{"fs_profile"};
+};
+
+// ---------------------------------------------------------------- date defaults
+
+// Date defaults PostgreSQL cannot take as MySQL means them: the zero date
+// with a fraction of any length is the zero date (no date: the column stays
+// nullable and a row holding it arrives with NULL there), and a day that is
+// not in the calendar (kept under ALLOW_INVALID_DATES) is left out. The
+// table arrives with its rows, and the later tables too.
+TEST(FaultsShapes, DateDefaultsPostgreSqlCannotTakeAreLeftOut) {
+    shape_dbs db("dates");
+    db.my.exec("SET SESSION sql_mode = 'ALLOW_INVALID_DATES'");
+    db.my.exec("CREATE TABLE leap (id INT PRIMARY KEY, d DATE DEFAULT '2021-02-29', "
+               "n DATE NOT NULL DEFAULT '2021-04-31', dt DATETIME DEFAULT '2021-02-30 10:00:00', "
+               "z3 TIMESTAMP(3) NOT NULL DEFAULT '0000-00-00 00:00:00.000', "
+               "z6 DATETIME(6) NOT NULL DEFAULT '0000-00-00 00:00:00.000000', "
+               "z1 DATETIME(1) DEFAULT '0000-00-00 00:00:00.0')");
+    db.my.exec("INSERT INTO leap (id, d, n, dt) VALUES (1, '2021-03-01', '2021-04-30', '2021-03-01 10:00:00'), "
+               "(2, NULL, '2020-02-29', NULL)");
+    db.my.exec("INSERT INTO leap VALUES (3, NULL, '2020-01-01', NULL, '2020-01-01 10:00:00.5', "
+               "'2020-01-01 10:00:00.25', '2020-01-01 10:00:00.1')");
+    db.my.exec("CREATE TABLE later (id INT PRIMARY KEY)");
+    db.my.exec("INSERT INTO later VALUES (1)");
+
+    const agent_result r = db.run();
+    EXPECT_EQ(r.status, 0) << show(r);
+    const std::optional<std::string> none;
+    EXPECT_EQ(db.pg_columns("leap"), (db_rows{{"id", "integer", "32", "0", none, "NO"},
+                                              {"d", "date", none, none, none, "YES"},
+                                              {"n", "date", none, none, none, "NO"},
+                                              {"dt", "timestamp without time zone", none, none, none, "YES"},
+                                              {"z3", "timestamp without time zone", none, none, none, "YES"},
+                                              {"z6", "timestamp without time zone", none, none, none, "YES"},
+                                              {"z1", "timestamp without time zone", none, none, none, "YES"}}));
+    EXPECT_EQ(db.pg("SELECT * FROM leap ORDER BY id"),
+              (db_rows{{"1", "2021-03-01", "2021-04-30", "2021-03-01 10:00:00", none, none, none},
+                       {"2", none, "2020-02-29", none, none, none, none},
+                       {"3", none, "2020-01-01", none, "2020-01-01 10:00:00.5", "2020-01-01 10:00:00.25",
+                        "2020-01-01 10:00:00.1"}}));
+    EXPECT_EQ(db.pg("SELECT count(*) FROM later"), (db_rows{{"1"}}));
+}
+
+}  // namespace
