@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/pf_num.h"
 #include "platform/pf_utf8.h"
 #include "sql/sql_dflt.h"
 #include "sql/sql_engi.h"
@@ -500,9 +501,10 @@ sql_table::sql_table(sql_database& db, const std::wstring& table_name, udb_relat
         }
     }
     const quoted_defaults defaults = read_quoted_defaults(db, name, v);
+    const exact_defaults floats = columns ? read_float_defaults(db, *columns, name, v) : exact_defaults();
     if (columns) plan_reads(*columns, name, v);
     describe();
-    if (columns) refine_columns(*columns, {defaults, create_text});
+    if (columns) refine_columns(*columns, {defaults, create_text, floats});
     if (indexes) read_indexes(*indexes);
     start_reading();
 }
@@ -526,6 +528,32 @@ sql_table::quoted_defaults sql_table::read_quoted_defaults(sql_database& db, con
         defaults.emplace_back(row[0].to_wstring(), row[1].to_wstring());
     }
     return defaults;
+}
+
+sql_table::exact_defaults sql_table::read_float_defaults(sql_database& db, sql_tmp_recordset& columns,
+                                                         const std::string& name, std::uint32_t version) {
+    exact_defaults exact;
+    std::vector<std::string> names;
+    for (columns.reset(); !columns.is_eof(); columns.next()) {
+        const udb_record& row = *columns.get_item();
+        if (row.size() < 6 || row[4].is_empty_or_null()) continue;
+        if (lower_ascii(row[5].to_string()).find("default_generated") != std::string::npos) continue;
+        if (is_float_type(lower_ascii(row[1].to_string()))) names.push_back(tk_to_utf8(row[0].to_wstring()));
+    }
+    if (names.empty()) return exact;
+    std::unique_ptr<sql_tmp_recordset> rows;
+    try {
+        rows = db.query_tmp(sql_exact_defaults_stmt(name, names, version));
+    } catch (const sql_exception& e) {
+        // Their defaults are then left out: six digits would be another value.
+        tk_trace(2, "Cannot read the exact FLOAT defaults: %s", e.what());
+        return exact;
+    }
+    if (!rows || rows->is_eof() || rows->get_item()->size() != names.size()) return exact;
+    const udb_record& row = *rows->get_item();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!row[i].is_empty_or_null()) exact.emplace_back(tk_utf8_to_unicode(names[i]), row[i].to_string());
+    return exact;
 }
 
 sql_table::~sql_table() { tk_trace(2, "sql_table::dtor"); }
@@ -655,6 +683,15 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
         col.def_value = ole_variant(tk_utf8_to_unicode(*value));
     } else if (col.vartype == VT_DATE) {
         col.def_value = ole_variant(def);
+    } else if (col.vartype == VT_R4) {
+        // The float MySQL stores, as the double its values arrive as; the
+        // six digits SHOW COLUMNS shows are another number.
+        for (const auto& [name, text] : sources.floats)
+            if (udb_eq_nocase(name, col.name.str())) {
+                col.def_value = ole_variant(pf_atof(text));
+                return;
+            }
+        tk_trace(2, "FLOAT default left out: its exact value is not known");
     } else if (parse_bit_literal(def, bits)) {
         if (col.vartype == VT_BOOL)
             col.def_value = ole_variant(bits != 0);

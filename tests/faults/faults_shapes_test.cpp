@@ -111,4 +111,20 @@ TEST(FaultsShapes, DateDefaultsPostgreSqlCannotTakeAreLeftOut) {
     EXPECT_EQ(db.pg("SELECT count(*) FROM later"), (db_rows{{"1"}}));
 }
 
+// ---------------------------------------------------------------- FLOAT defaults
+
+// MySQL tells a FLOAT's default exactly only through a row of its table
+// (DEFAULT()), or for a nullable column: that of a NOT NULL column of an
+// empty table is left out, never six digits of it.
+TEST(FaultsShapes, FloatDefaultOfAnEmptyTableIsExactOrLeftOut) {
+    shape_dbs db("floatdef");
+    db.my.exec("CREATE TABLE e (id INT PRIMARY KEY, f FLOAT DEFAULT 1234567.89, g FLOAT NOT NULL DEFAULT 0.1, "
+               "h FLOAT NOT NULL DEFAULT 0.5)");
+    const agent_result r = db.run();
+    ASSERT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(db.pg("SELECT column_name, column_default, is_nullable FROM information_schema.columns "
+                    "WHERE table_name = 'e' AND column_name <> 'id' ORDER BY ordinal_position"),
+              (db_rows{{"f", "1234567.875", "YES"}, {"g", std::nullopt, "NO"}, {"h", std::nullopt, "NO"}}));
+}
+
 }  // namespace
