@@ -134,6 +134,10 @@ std::wstring make_pgs_def_val(const t_ftd* column) {
         tk_trace(1, "Got CURRENT_TIMESTAMP def value");
         return column->vartype == VT_DATE ? L"CURRENT_TIMESTAMP" : std::wstring();
     }
+    if (column->b_default_today) {
+        // The date of the insert; a date and time column takes its midnight, as in MySQL.
+        return column->vartype == VT_DATE && column->reserved != 3 ? L"CURRENT_DATE" : std::wstring();
+    }
     if (column->vartype == VT_BLOB) {
         // Bytes, the empty string and zero bytes included.
         if (column->def_value.vartype() != VT_ARRAY_UI1) return {};

@@ -625,7 +625,11 @@ void sql_table::refine_columns(sql_tmp_recordset& rows, const default_sources& s
 void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& shown, const std::string& extra,
                                const default_sources& sources) {
     // The text of SHOW COLUMNS as far as it is text (kinds and numbers are ASCII).
-    const std::wstring def = shown && is_text(*shown) ? tk_utf8_to_unicode(*shown) : std::wstring();
+    std::wstring def = shown && is_text(*shown) ? tk_utf8_to_unicode(*shown) : std::wstring();
+    // A constant in DEFAULT (...), which MySQL shows as an expression.
+    std::optional<std::string> generated;
+    if (shown && lower_ascii(extra).find("default_generated") != std::string::npos)
+        generated = sql_generated_literal(*shown);
     const std::wstring* quoted = nullptr;  // information_schema's form of it
     for (const auto& [name, text] : sources.quoted)
         if (udb_eq_nocase(name, col.name.str())) {
@@ -640,6 +644,11 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
         if (kind == sql_default_kind::current_timestamp && date) {
             tk_trace(2, "Default is the current time");
             col.b_default_now = true;
+            return;
+        }
+        if (kind == sql_default_kind::current_date && date) {
+            tk_trace(2, "Default is the current date");
+            col.b_default_today = true;
             return;
         }
         if (kind != sql_default_kind::literal) {
@@ -659,7 +668,11 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
     // it there (SHOW COLUMNS quotes the defaults of TEXT and BLOB columns too,
     // and shows the others bare), else SHOW COLUMNS.
     std::optional<std::string> value;
-    if (quoted) value = sql_literal_bytes(tk_to_utf8(*quoted));
+    if (generated) {
+        value = generated;
+        def = is_text(*value) ? tk_utf8_to_unicode(*value) : std::wstring();
+    }
+    if (!value && quoted) value = sql_literal_bytes(tk_to_utf8(*quoted));
     if (!value) value = shown;
     std::uint64_t bits = 0;
     if (col.vartype == VT_BLOB) {
@@ -676,6 +689,13 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
         }
         col.def_value.attach_binary(value->data(), value->size());
     } else if (col.vartype == VT_BSTR) {
+        // MySQL shows a 4-byte character of a literal default as '?' but
+        // SHOW CREATE TABLE writes such a default in hexadecimal, whole.
+        if (!generated && value->find('?') != std::string::npos) {
+            const std::optional<std::string> exact =
+                sql_create_table_default(sources.create_text, tk_to_utf8(col.name.str()));
+            if (exact && is_text(*exact)) value = exact;
+        }
         if (!is_text(*value)) {
             tk_trace(2, "Text default left out: it holds a NUL character or is not UTF-8");
             return;

@@ -127,4 +127,84 @@ TEST(FaultsShapes, FloatDefaultOfAnEmptyTableIsExactOrLeftOut) {
               (db_rows{{"f", "1234567.875", "YES"}, {"g", std::nullopt, "NO"}, {"h", std::nullopt, "NO"}}));
 }
 
+std::string cell_text(const std::optional<std::string>& c) { return c ? "'" + *c + "'" : "NULL"; }
+
+// ---------------------------------------------------------------- defaults
+
+struct default_case {
+    const char* column;      // name and definition
+    const char* pg_default;  // information_schema's column_default; nullptr: none
+    bool nullable;
+    const char* pg_default_mariadb = "same";  // where MariaDB shows the default otherwise
+    bool same_row = true;                     // a row taking the default arrives as PostgreSQL's default gives it
+};
+
+// Each column's default is what MySQL gives a row that omits it: the row
+// MySQL made with every default arrives equal to the row PostgreSQL makes
+// with the same INSERT. Defaults PostgreSQL cannot take exactly are left out.
+TEST(FaultsShapes, DefaultsArriveAsTheValuesMySqlGivesARowThatOmitsThem) {
+    shape_dbs db("defaults");
+    const std::vector<default_case> cases = {
+        // Constants in parentheses (MySQL 8.0.13+; MariaDB takes them as literals).
+        {"t TEXT NOT NULL DEFAULT ('')", "''::text", false},
+        {"n INT NOT NULL DEFAULT (0)", "0", false},
+        {"c VARCHAR(10) DEFAULT ('x')", "'x'::character varying", true},
+        {"q VARCHAR(10) DEFAULT ('it''s\\\\')", "'it''s\\'::character varying", true},
+        {"neg INT DEFAULT (-7)", "'-7'::integer", true},
+        {"de DECIMAL(5,2) DEFAULT (1.5)", "1.5", true, "1.50"},
+        {"dt DATE DEFAULT ('2020-01-02')", "'2020-01-02'::date", true},
+        {"bl BLOB DEFAULT (_binary'ab')", "'\\x6162'::bytea", true},
+        {"acc VARCHAR(10) DEFAULT ('\xC3\xA9t\xC3\xA9')", "'\xC3\xA9t\xC3\xA9'::character varying", true},
+        // A 4-byte character: MySQL tells it, in an expression and in a literal.
+        {"emx VARCHAR(10) DEFAULT ('\xF0\x9F\x98\x80x')", "'\xF0\x9F\x98\x80x'::character varying", true,
+         "'?x'::character varying", false},
+        {"eml VARCHAR(10) DEFAULT '\xF0\x9F\x98\x80y'", "'\xF0\x9F\x98\x80y'::character varying", true,
+         "'?y'::character varying", false},
+        // The date and the time of the insert.
+        {"cd DATE DEFAULT (curdate())", "CURRENT_DATE", true, "same", false},
+        {"cd2 DATE DEFAULT (current_date)", "CURRENT_DATE", true, "same", false},
+        {"ct DATETIME DEFAULT (now())", "CURRENT_TIMESTAMP", true, "same", false},
+        {"ct2 DATETIME DEFAULT (current_timestamp)", "CURRENT_TIMESTAMP", true, "same", false},
+        // Other expressions are left out.
+        {"ex INT DEFAULT (1 + 2)", nullptr, true, "same", false},
+        {"exs VARCHAR(10) DEFAULT (concat('a', 'b'))", nullptr, true, "same", false},
+        // FLOAT: the float MySQL stores, not six digits of it.
+        {"f FLOAT DEFAULT 1234567.89", "1234567.875", true},
+        {"f1 FLOAT NOT NULL DEFAULT 0.1", "0.10000000149011612", false},
+        {"fd FLOAT(10,2) DEFAULT 19.99", "19.99", true},
+        {"f0 FLOAT(10,0) DEFAULT 123456789", "123456792", true},
+    };
+    std::string create = "CREATE TABLE d (id INT PRIMARY KEY";
+    for (const default_case& c : cases) create += std::string(", ") + c.column;
+    db.my.exec("SET SESSION sql_mode = ''");
+    db.my.exec(create + ")");
+    db.my.exec("INSERT INTO d (id) VALUES (1)");
+
+    const agent_result r = db.run();
+    ASSERT_EQ(r.status, 0) << show(r);
+    const db_rows columns = db.pg_columns("d");
+    ASSERT_EQ(columns.size(), cases.size() + 1);
+    std::string same_columns = "id";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const default_case& c = cases[i];
+        const db_rows::value_type& col = columns[i + 1];
+        const char* expected =
+            db.mariadb() && std::string(c.pg_default_mariadb) != "same" ? c.pg_default_mariadb : c.pg_default;
+        EXPECT_EQ(col[4], expected ? std::optional<std::string>(expected) : std::nullopt)
+            << c.column << ": " << cell_text(col[4]);
+        EXPECT_EQ(*col[5], c.nullable ? "YES" : "NO") << c.column;
+        if (c.same_row) same_columns += ", " + *col[0];
+    }
+    pg_exec(db.dest(), "INSERT INTO d (id) VALUES (2)");
+    const db_rows rows = db.pg("SELECT " + same_columns + " FROM d ORDER BY id");
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t c = 1; c < rows[0].size(); ++c)
+        EXPECT_EQ(rows[0][c], rows[1][c])
+            << "column " << c << " of " << same_columns << ": from MySQL " << cell_text(rows[0][c])
+            << ", PostgreSQL's default " << cell_text(rows[1][c]);
+    // The row from MySQL holds the defaults that were left out or computed.
+    EXPECT_EQ(db.pg("SELECT ex, exs, cd IS NOT NULL, ct IS NOT NULL FROM d WHERE id = 1"),
+              (db_rows{{"3", "ab", "t", "t"}}));
+}
+
 }  // namespace
