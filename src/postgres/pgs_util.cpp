@@ -109,6 +109,7 @@ std::wstring get_pgs_type(const t_ftd& column) {
         return buf;
     }
     case VT_BLOB: tk_trace(1, "process as binary"); return L"BYTEA";
+    case VT_ARRAY_R4: return L"REAL[]";  // castable to pgvector's vector
     default: throw tk_mail_assertion("pgs_util", 68);
     }
 }

@@ -278,6 +278,12 @@ void sql_recordset::describe() {
         tk_trace(1, "Processing field #%d", static_cast<int>(i + 1));
         const MYSQL_FIELD& f = fields[i];
         const sql_column& col = cols[i];
+        if (!sql_mysql::is_known_type(f.type))
+            throw tk_exception(L"The column '" + col.name.str() + L"' of " +
+                                   (is_query() ? L"the query '" : L"the table '") + m_table_name +
+                                   L"' has a MySQL type this program does not know (type code " +
+                                   std::to_wstring(static_cast<int>(f.type)) + L")",
+                               0);
         std::uint32_t subtype = 0;
         if (f.type == MYSQL_TYPE_DATETIME)
             subtype = 1;

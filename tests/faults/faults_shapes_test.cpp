@@ -207,4 +207,120 @@ TEST(FaultsShapes, DefaultsArriveAsTheValuesMySqlGivesARowThatOmitsThem) {
               (db_rows{{"3", "ab", "t", "t"}}));
 }
 
+// MySQL 9.7 is what VEK_MYSQL_* points at, or the shape cannot be made.
+#define REQUIRE_ORACLE_MYSQL(db)                                                         \
+    if ((db).mariadb())                                                                  \
+    GTEST_SKIP() << "VECTOR is a column type of MySQL 9; VEK_MYSQL_* points at MariaDB " \
+                    "(CI runs this test against MySQL 9.7 as well)"
+
+// ---------------------------------------------------------------- VECTOR (MySQL 9)
+
+// The float32 of n little-endian bytes given as hexadecimal digits.
+std::vector<float> floats_of_hex(const std::string& hex) {
+    std::vector<float> out;
+    for (std::size_t i = 0; i + 8 <= hex.size(); i += 8) {
+        std::uint32_t bits = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            bits |= static_cast<std::uint32_t>(std::stoul(hex.substr(i + 2 * k, 2), nullptr, 16)) << (8 * k);
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        out.push_back(x);
+    }
+    return out;
+}
+
+// PostgreSQL's text of a real[] ("{1.5,-2.25}") as its floats.
+std::vector<float> floats_of_array(const std::string& text) {
+    std::vector<float> out;
+    if (text.size() < 2) return out;
+    const std::string inner = text.substr(1, text.size() - 2);
+    std::size_t at = 0;
+    while (at < inner.size()) {
+        std::size_t end = inner.find(',', at);
+        if (end == std::string::npos) end = inner.size();
+        out.push_back(std::strtof(inner.substr(at, end - at).c_str(), nullptr));
+        at = end + 1;
+    }
+    return out;
+}
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+TEST(FaultsShapes, VectorArrivesAsRealArrayOfTheSameFloats) {
+    shape_dbs db("vector");
+    REQUIRE_ORACLE_MYSQL(db);
+    db.my.exec("CREATE TABLE vec (id INT PRIMARY KEY, v VECTOR(3), w VECTOR(2) NOT NULL, f FLOAT, "
+               "fd FLOAT(6,2), t VARCHAR(10))");
+    db.my.exec("INSERT INTO vec VALUES "
+               "(1, STRING_TO_VECTOR('[1.5,-2.25,3.1415927]'), STRING_TO_VECTOR('[1.17549435e-38,3.4028235e38]'), "
+               "1234567.89, 19.99, 'a'), "
+               "(2, NULL, STRING_TO_VECTOR('[0,-0]'), NULL, NULL, NULL), "
+               "(3, STRING_TO_VECTOR('[0.1,-1e-30,16777217]'), STRING_TO_VECTOR('[-3.4028235e38,1e30]'), 0.1, "
+               "-0.5, 'c')");
+    const agent_result r = db.run_selected("vec\r\nq=SELECT id, w, v FROM vec\r\n");
+    ASSERT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(db.pg_columns("vec"),
+              (db_rows{{"id", "integer", "32", "0", std::nullopt, "NO"},
+                       {"v", "_float4", std::nullopt, std::nullopt, std::nullopt, "YES"},
+                       {"w", "_float4", std::nullopt, std::nullopt, std::nullopt, "NO"},
+                       {"f", "double precision", "53", std::nullopt, std::nullopt, "YES"},
+                       {"fd", "numeric", "7", "2", std::nullopt, "YES"},
+                       {"t", "character varying", std::nullopt, std::nullopt, std::nullopt, "YES"}}));
+    EXPECT_EQ(db.pg_columns("q")[1][1], "_float4");
+    // Every float bit for bit, read by the table and by the query.
+    const db_rows my = db.my.query("SELECT id, HEX(v), HEX(w) FROM vec ORDER BY id");
+    for (const char* sql :
+         {"SELECT id, v::text, w::text FROM vec ORDER BY id", "SELECT id, v::text, w::text FROM q ORDER BY id"}) {
+        const db_rows pg = db.pg(sql);
+        ASSERT_EQ(pg.size(), my.size()) << sql;
+        for (std::size_t i = 0; i < my.size(); ++i) {
+            EXPECT_EQ(pg[i][0], my[i][0]);
+            for (std::size_t c = 1; c <= 2; ++c) {
+                ASSERT_EQ(pg[i][c].has_value(), my[i][c].has_value()) << sql << " row " << i << " column " << c;
+                if (!my[i][c]) continue;
+                EXPECT_TRUE(same_bits(floats_of_hex(*my[i][c]), floats_of_array(*pg[i][c])))
+                    << sql << " row " << i << " column " << c << ": MySQL " << *my[i][c] << ", PostgreSQL "
+                    << *pg[i][c];
+            }
+        }
+    }
+    // The other columns as they are read without a VECTOR beside them.
+    EXPECT_EQ(db.pg("SELECT id, f, fd, t FROM vec ORDER BY id"),
+              (db_rows{{"1", "1234567.875", "19.99", "a"},
+                       {"2", std::nullopt, std::nullopt, std::nullopt},
+                       {"3", "0.10000000149011612", "-0.50", "c"}}));
+}
+
+TEST(FaultsShapes, VectorColumnsInADefinitionsOnlyRunAreRealArrays) {
+    shape_dbs db("vecdefs");
+    REQUIRE_ORACLE_MYSQL(db);
+    db.my.exec("CREATE TABLE vec (id INT PRIMARY KEY, v VECTOR(3), w VECTOR(2) NOT NULL)");
+    db.my.exec("INSERT INTO vec VALUES (1, STRING_TO_VECTOR('[1,2,3]'), STRING_TO_VECTOR('[4,5]'))");
+    const agent_result r = db.run_selected("vec\r\nq=SELECT w FROM vec\r\n", "only definitions=1\r\n");
+    ASSERT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(db.pg_columns("vec"), (db_rows{{"id", "integer", "32", "0", std::nullopt, "NO"},
+                                             {"v", "_float4", std::nullopt, std::nullopt, std::nullopt, "YES"},
+                                             {"w", "_float4", std::nullopt, std::nullopt, std::nullopt, "NO"}}));
+    EXPECT_EQ(db.pg_columns("q")[0][1], "_float4");
+    EXPECT_EQ(db.pg("SELECT count(*) FROM vec"), (db_rows{{"0"}}));
+}
+
+// A query's FLOAT arrives exactly only through the binary protocol, which
+// cannot carry a VECTOR: such a query is refused with its reason, never read
+// with six digits; the other tables still arrive.
+TEST(FaultsShapes, QueryWithVectorAndFloatIsRefusedNotRoundedToSixDigits) {
+    shape_dbs db("vecfloat");
+    REQUIRE_ORACLE_MYSQL(db);
+    db.my.exec("CREATE TABLE vec (id INT PRIMARY KEY, v VECTOR(2), f FLOAT)");
+    db.my.exec("INSERT INTO vec VALUES (1, STRING_TO_VECTOR('[1,2]'), 1234567.89)");
+    const agent_result r = db.run_selected("q=SELECT id, v, f FROM vec\r\nvec\r\n");
+    EXPECT_EQ(r.status, exit_failed) << show(r);
+    EXPECT_NE(r.out.find("The FLOAT column 'f' would arrive with six digits only"), std::string::npos) << show(r);
+    EXPECT_EQ(db.pg("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY 1"),
+              (db_rows{{"vec"}}));
+    EXPECT_EQ(db.pg("SELECT id, v::text, f FROM vec"), (db_rows{{"1", "{1,2}", "1234567.875"}}));
+}
+
 }  // namespace
