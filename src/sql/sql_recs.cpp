@@ -127,10 +127,12 @@ bool type_numbers(std::string_view type, std::string_view name, std::array<int, 
     return true;
 }
 
-// FLOAT(p, s) with 0 < s < p is carried as a decimal (refine_columns).
+// FLOAT(p, s) with s < p is carried as a decimal (refine_columns, and
+// describe for a query's column); FLOAT(p, 0) too, whose values are whole
+// numbers.
 bool is_decimal_float(const std::array<int, 2>& precision_scale) {
     const auto [p, s] = precision_scale;
-    return p != 0 && s != 0 && s < p;
+    return p != 0 && s >= 0 && s < p;
 }
 
 // The digits a decimal needs for every value of FLOAT(p, s). MySQL keeps the
@@ -145,8 +147,8 @@ std::uint32_t decimal_float_precision(const std::array<int, 2>& precision_scale)
     return static_cast<std::uint32_t>(std::min(p + 1, s + float_digits));
 }
 
-// A SHOW COLUMNS type that is a FLOAT carried as one: "float", "float unsigned",
-// "float(10,0)".
+// A SHOW COLUMNS type that is a FLOAT carried as one: "float", "float unsigned"
+// (not "float(10,2)" nor "float(10,0)").
 bool is_float_type(const std::string& type) {
     if (type.compare(0, 5, "float") != 0) return false;
     if (type.size() > 5 && type[5] != ' ' && type[5] != '(') return false;
@@ -311,6 +313,15 @@ void sql_recordset::describe() {
                  static_cast<int>(f.length));
         if (f.type >= MYSQL_TYPE_TINY_BLOB && f.type <= MYSQL_TYPE_BLOB && col.vt == VT_BSTR)
             tk_trace(2, "Change type from BLOB to TEXT");
+        if (f.type == MYSQL_TYPE_FLOAT && f.decimals < sql_mysql::not_fixed_decimals) {
+            // FLOAT(M,D): the result gives M as its length and D as its
+            // decimals, so a query's or a view's column follows the table's rule.
+            const std::array<int, 2> precision_scale{static_cast<int>(f.length), static_cast<int>(f.decimals)};
+            if (is_decimal_float(precision_scale)) {
+                vt = VT_DECIMAL;
+                subtype = f.decimals + (decimal_float_precision(precision_scale) << 8);
+            }
+        }
         if (f.type == MYSQL_TYPE_DECIMAL || f.type == MYSQL_TYPE_NEWDECIMAL) {
             tk_trace(1, "Scale/precision: (%d,%d)", static_cast<int>(f.decimals), static_cast<int>(f.length));
             // The length counts the decimal point when there are decimals, and

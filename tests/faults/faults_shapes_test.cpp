@@ -127,6 +127,40 @@ TEST(FaultsShapes, FloatDefaultOfAnEmptyTableIsExactOrLeftOut) {
               (db_rows{{"f", "1234567.875", "YES"}, {"g", std::nullopt, "NO"}, {"h", std::nullopt, "NO"}}));
 }
 
+// ---------------------------------------------------------------- FLOAT(M,D)
+
+// FLOAT(M,D) and FLOAT(M,0) become numeric(M+1,D) however they are read:
+// the table, a named query over it, a view; each value as MySQL shows it.
+TEST(FaultsShapes, FloatWithDigitsThroughAQueryOrAViewFollowsTheTable) {
+    shape_dbs db("floatmd");
+    db.my.exec("CREATE TABLE fl (id INT PRIMARY KEY, a FLOAT(10,2), b FLOAT(7,4) NOT NULL, c FLOAT(10,0), "
+               "u FLOAT(5,2) UNSIGNED, w FLOAT(255,3))");
+    db.my.exec("INSERT INTO fl VALUES (1, 19.99, 123.4567, 123456789, 3.14, 1e20), "
+               "(2, -99999999.99, -999.9999, -1234567.5, 0, -0.0005), (3, NULL, 0, NULL, NULL, NULL)");
+    db.my.exec("CREATE VIEW vfl AS SELECT * FROM fl");
+    const agent_result r =
+        db.run_selected("fl\r\nq=SELECT * FROM fl\r\nv=SELECT * FROM vfl\r\nj=SELECT f.a + 0 AS s, f.a FROM fl f\r\n");
+    ASSERT_EQ(r.status, 0) << show(r);
+    const db_rows types = {
+        {"id", "integer", "32", "0", std::nullopt, "NO"}, {"a", "numeric", "11", "2", std::nullopt, "YES"},
+        {"b", "numeric", "8", "4", std::nullopt, "NO"},   {"c", "numeric", "11", "0", std::nullopt, "YES"},
+        {"u", "numeric", "6", "2", std::nullopt, "YES"},  {"w", "numeric", "42", "3", std::nullopt, "YES"}};
+    EXPECT_EQ(db.pg_columns("fl"), types);
+    const db_rows expected = db.my.query("SELECT * FROM fl ORDER BY id");
+    const std::string values = "SELECT id, a, b, c, u, w FROM ";
+    for (const char* table : {"fl", "q", "v"}) {
+        const db_rows columns = db.pg_columns(table);
+        for (std::size_t i = 1; i < types.size() && i < columns.size(); ++i)  // a query's columns are nullable
+            EXPECT_EQ(db_rows({{columns[i][1], columns[i][2], columns[i][3]}}),
+                      db_rows({{types[i][1], types[i][2], types[i][3]}}))
+                << table << " column " << *types[i][0];
+        EXPECT_EQ(db.pg(values + table + " ORDER BY id"), expected) << table;
+    }
+    // An expression over a FLOAT(M,D) column is a double, as MySQL makes it.
+    EXPECT_EQ(db.pg_columns("j")[0][1], "double precision");
+    EXPECT_EQ(db.pg_columns("j")[1][2], "11");
+}
+
 std::string cell_text(const std::optional<std::string>& c) { return c ? "'" + *c + "'" : "NULL"; }
 
 // ---------------------------------------------------------------- defaults
