@@ -31,6 +31,9 @@ constexpr VARTYPE VT_BLOB = 65;
 constexpr VARTYPE VT_BLOB_OBJECT = 70;
 constexpr VARTYPE VT_ARRAY = 0x2000;
 constexpr VARTYPE VT_ARRAY_UI1 = VT_ARRAY | VT_UI1;  // 8209: a byte array
+// 8196: a column of arrays of single-precision floats (MySQL's VECTOR); its
+// values are the arrays' text, "{1.5,-2.25}".
+constexpr VARTYPE VT_ARRAY_R4 = VT_ARRAY | VT_R4;
 
 // The integer codes, booleans among them: columns that can count up by
 // themselves and take a bare whole number as their DEFAULT.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/pf_vtype.h"
+#include "platform/plat_date.h"
 #include "postgres/pgs_ident.h"
 #include "tk/tk_exc.h"
 #include "tk/tk_log.h"
@@ -108,6 +109,7 @@ std::wstring get_pgs_type(const t_ftd& column) {
         return buf;
     }
     case VT_BLOB: tk_trace(1, "process as binary"); return L"BYTEA";
+    case VT_ARRAY_R4: return L"REAL[]";  // castable to pgvector's vector
     default: throw tk_mail_assertion("pgs_util", 68);
     }
 }
@@ -132,6 +134,10 @@ std::wstring make_pgs_def_val(const t_ftd* column) {
         // The time of the insert, for date and time columns alone.
         tk_trace(1, "Got CURRENT_TIMESTAMP def value");
         return column->vartype == VT_DATE ? L"CURRENT_TIMESTAMP" : std::wstring();
+    }
+    if (column->b_default_today) {
+        // The date of the insert; a date and time column takes its midnight, as in MySQL.
+        return column->vartype == VT_DATE && column->reserved != 3 ? L"CURRENT_DATE" : std::wstring();
     }
     if (column->vartype == VT_BLOB) {
         // Bytes, the empty string and zero bytes included.
@@ -195,8 +201,11 @@ std::wstring to_pgs_str(const std::wstring& text, std::uint16_t vartype, std::ui
             }
             return L"'" + printed + L"'";
         }
-        // A time of day alone has no date to give a DATE or TIMESTAMP column.
+        // A time of day alone has no date to give a DATE or TIMESTAMP column,
+        // and PostgreSQL takes no day that is not in the calendar ('2021-02-29',
+        // which MySQL keeps under ALLOW_INVALID_DATES).
         if (zero_date) return {};
+        if (t.day < 1 || t.day > plat_days_in_month(t.year, t.month)) return {};
         if (date_kind == 2) {
             date.set_kind(ole_date::kind_date);
         } else {

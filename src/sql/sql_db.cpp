@@ -125,8 +125,15 @@ sql_result sql_database::do_query2(const std::string& utf8_sql) {
 sql_database::sql_limited_query::sql_limited_query(sql_database& db, const std::string& utf8_sql, protocol how)
     : m_engine(db.engine()), m_reports(db.engine().value_reports()), m_statement(utf8_sql) {
     tk_trace(1, "sql_database::sql_limited_query::sql_limited_query(%s)", utf8_sql.c_str());
+    const protocol requested = how;
     if (how == protocol::binary) {
         m_binary = std::make_unique<sql_binary_rows>(m_engine.handle(), utf8_sql);
+        if (!m_binary->readable()) {
+            m_binary.reset();
+            how = protocol::text;
+        }
+    }
+    if (m_binary) {
         m_field_count = m_binary->field_count();
         m_fields = m_binary->fields();
     } else {
@@ -137,6 +144,18 @@ sql_database::sql_limited_query::sql_limited_query(sql_database& db, const std::
         }
         m_field_count = mysql_num_fields(m_result.get());
         m_fields = mysql_fetch_fields(m_result.get());
+        // A FLOAT's text has six digits: read in place of the binary
+        // protocol, its values would arrive changed. (A table's FLOAT columns
+        // are read as doubles, whose text is exact.)
+        if (requested == protocol::binary)
+            for (unsigned i = 0; i < m_field_count; ++i)
+                if (m_fields[i].type == MYSQL_TYPE_FLOAT && m_fields[i].decimals >= sql_mysql::not_fixed_decimals)
+                    throw sql_exception("The FLOAT column '" + std::string(m_fields[i].name) +
+                                            "' would arrive with six digits only: the statement has a column "
+                                            "the binary protocol, which reads FLOAT exactly, cannot read (a "
+                                            "VECTOR). Read the two in separate queries.",
+                                        0)
+                        .set_statement(utf8_sql);
     }
     m_columns = sql_read_columns(m_fields, m_field_count, db.engine().blob_as_text());
 }

@@ -5,6 +5,8 @@
 #include "platform/pf_num.h"
 #include "platform/pf_text.h"
 #include "platform/pf_trim.h"
+#include "platform/pf_utf8.h"
+#include "tk/tk_utils.h"
 
 namespace {
 
@@ -59,6 +61,16 @@ bool is_quoted_literal(std::wstring_view s) {
     return false;
 }
 
+// s past a character set introducer at its front (_binary'ab'), when a string follows it.
+std::wstring_view past_introducer(std::wstring_view s) {
+    if (s.empty() || s[0] != L'_') return s;
+    std::size_t end = 1;
+    while (end < s.size() && (is_digit(s[end]) || (lower(s[end]) >= L'a' && lower(s[end]) <= L'z') || s[end] == L'_'))
+        ++end;
+    if (end < s.size() && s[end] == L' ') ++end;
+    return end > 1 && end < s.size() && s[end] == L'\'' ? s.substr(end) : s;
+}
+
 // b'0101', x'4142', 0x4142.
 bool is_bit_or_hex_literal(std::wstring_view s) {
     if (s.size() >= 3 && (lower(s[0]) == L'b' || lower(s[0]) == L'x') && s[1] == L'\'' && s.back() == L'\'')
@@ -89,19 +101,45 @@ bool sql_is_current_timestamp(std::wstring_view text) {
     return true;
 }
 
+bool sql_is_current_date(std::wstring_view text) {
+    std::wstring_view s = trim(text);
+    if (s.size() >= 2 && s.front() == L'(' && s.back() == L')') s = trim(s.substr(1, s.size() - 2));
+    const bool bare_allowed = eat_word(s, L"current_date");
+    if (!bare_allowed && !eat_word(s, L"curdate")) return false;
+    s = trim(s);
+    if (s.empty()) return bare_allowed;
+    if (s.front() != L'(' || s.back() != L')') return false;
+    return trim(s.substr(1, s.size() - 2)).empty();
+}
+
+namespace {
+
+// A default that is computed at insert time: the time, the date, or another.
+sql_default_kind computed_kind(std::wstring_view text) {
+    if (sql_is_current_timestamp(text)) return sql_default_kind::current_timestamp;
+    if (sql_is_current_date(text)) return sql_default_kind::current_date;
+    return sql_default_kind::expression;
+}
+
+}  // namespace
+
 sql_default_kind sql_default_from_quoted(std::wstring_view column_default) {
     const std::wstring_view s = trim(column_default);
-    if (s.empty() || is_quoted_literal(s) || s == L"NULL" || is_number(s) || is_bit_or_hex_literal(s))
+    if (s.empty() || is_quoted_literal(s) || is_quoted_literal(past_introducer(s)) || s == L"NULL" || is_number(s) ||
+        is_bit_or_hex_literal(s))
         return sql_default_kind::literal;
-    return sql_is_current_timestamp(s) ? sql_default_kind::current_timestamp : sql_default_kind::expression;
+    return computed_kind(s);
 }
 
 sql_default_kind sql_default_from_show_columns(std::wstring_view text, std::string_view extra, bool date_column) {
     std::string marks(extra);
     for (char& c : marks)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (marks.find("default_generated") != std::string::npos)
-        return sql_is_current_timestamp(text) ? sql_default_kind::current_timestamp : sql_default_kind::expression;
+    if (marks.find("default_generated") != std::string::npos) {
+        const sql_default_kind kind = computed_kind(text);
+        if (kind != sql_default_kind::expression) return kind;
+        return sql_generated_literal(tk_to_utf8(text)) ? sql_default_kind::literal : sql_default_kind::expression;
+    }
     if (date_column && sql_is_current_timestamp(text)) return sql_default_kind::current_timestamp;
     return sql_default_kind::literal;
 }
@@ -202,10 +240,14 @@ std::string_view after_default(std::string_view def) {
     return {};
 }
 
-// s past a _binary introducer at its front.
+// s past a character set introducer at its front (_binary 'ab', _utf8mb4'x'),
+// when a string follows it.
 std::string_view past_introducer(std::string_view s) {
-    if (s.size() > 8 && pf_ascii_is_word(s.substr(0, 7), "_binary") && s[7] == ' ') s.remove_prefix(8);
-    return s;
+    if (s.empty() || s[0] != '_') return s;
+    std::size_t end = 1;
+    while (end < s.size() && is_word_char(s[end]) && static_cast<unsigned char>(s[end]) < 0x80) ++end;
+    if (end < s.size() && s[end] == ' ') ++end;
+    return end > 1 && end < s.size() && s[end] == '\'' ? s.substr(end) : s;
 }
 
 // The literal at the front of s: a quoted string (after an optional _binary),
@@ -260,4 +302,67 @@ std::optional<std::string> sql_create_table_default(std::string_view create_text
         return sql_literal_bytes(literal);
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The bytes behind text that shows each byte beyond ASCII as the latin1
+// character of that code; the text itself when it holds a character beyond
+// latin1 (or is not UTF-8), which no such showing gives.
+std::string latin1_bytes(std::string_view shown) {
+    std::string out;
+    out.reserve(shown.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(shown.data());
+    const auto* const end = p + shown.size();
+    while (p < end) {
+        std::uint32_t c = *p;
+        const std::size_t len = c < 0x80 ? 1 : pf_utf8::decode(p, end, c);
+        if (len == 0 || c > 0xFF) return std::string(shown);
+        out.push_back(static_cast<char>(c));
+        p += len;
+    }
+    return out;
+}
+
+bool is_ascii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> sql_generated_literal(std::string_view shown) {
+    std::string text;
+    const std::string bytes = latin1_bytes(pf_trim(shown, pf_blanks::space));
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\\' && i + 1 < bytes.size()) ++i;
+        text.push_back(bytes[i]);
+    }
+    std::string_view s = text;
+    // A number, negative ones as MySQL writes them: -(1.5).
+    const std::wstring wide(s.begin(), s.end());
+    if (is_number(wide)) return text;
+    if (s.size() > 3 && s.substr(0, 2) == "-(" && s.back() == ')') {
+        const std::string_view inner = s.substr(2, s.size() - 3);
+        if (is_number(std::wstring(inner.begin(), inner.end())) && inner[0] != '-' && inner[0] != '+')
+            return "-" + std::string(inner);
+        return std::nullopt;
+    }
+    // A string, after a character set introducer or none.
+    std::string_view charset;
+    if (!s.empty() && s[0] == '_') {
+        std::size_t end = 1;
+        while (end < s.size() && is_word_char(s[end]) && static_cast<unsigned char>(s[end]) < 0x80) ++end;
+        charset = s.substr(1, end - 1);
+        s = pf_trim_start(s.substr(end), pf_blanks::space);
+    }
+    if (s.empty() || s[0] != '\'' || quoted_length(s) != s.size()) return std::nullopt;
+    std::optional<std::string> value = sql_literal_bytes(s);
+    // Bytes of another character set than the text's own (UTF-8) are no text here.
+    const bool utf8_or_bytes =
+        charset.empty() || pf_ascii_is_word(charset, "binary") || pf_ascii_is_word(charset.substr(0, 4), "utf8");
+    if (value && !utf8_or_bytes && !is_ascii(*value)) return std::nullopt;
+    return value;
 }

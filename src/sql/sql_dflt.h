@@ -9,12 +9,25 @@
 enum class sql_default_kind {
     literal,            // a value (or NULL)
     current_timestamp,  // CURRENT_TIMESTAMP or a synonym: NOW(), LOCALTIME, LOCALTIMESTAMP, with or without precision
-    expression,         // anything else: uuid(), rand() * 10, (1 + 2), curdate(), ...
+    current_date,       // CURRENT_DATE or CURDATE()
+    expression,         // anything else: uuid(), rand() * 10, (1 + 2), ...
 };
 
 // CURRENT_TIMESTAMP, CURRENT_TIMESTAMP(), NOW(3), localtimestamp, ...;
 // ignoring case and one pair of enclosing parentheses.
 bool sql_is_current_timestamp(std::wstring_view text);
+
+// CURRENT_DATE, CURRENT_DATE(), CURDATE(); ignoring case and one pair of
+// enclosing parentheses.
+bool sql_is_current_date(std::wstring_view text);
+
+// A constant in DEFAULT (...) (MySQL 8.0.13 on) as SHOW COLUMNS gives it, with
+// DEFAULT_GENERATED in Extra: the bytes of its value (a string's bytes, a
+// number's text). MySQL shows such an expression with every quote and
+// backslash escaped once more (_utf8mb4\'it\\\'s\') and each byte beyond
+// ASCII as the latin1 character of that code ('é' as "Ã©", where a 4-byte
+// character stays whole); both are undone. None for any other expression.
+std::optional<std::string> sql_generated_literal(std::string_view shown);
 
 // The default as information_schema.COLUMNS.COLUMN_DEFAULT gives it on
 // servers that quote literals there (MariaDB from 10.2.7 on): strings and

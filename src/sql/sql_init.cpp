@@ -40,6 +40,7 @@ sql_schema_initializer::sql_schema_initializer(const sql_dialect& dialect, const
         t_ftd* col = m_schema.add(std::make_unique<t_ftd>(src->size, udb_name(name), src->vartype, src->b_not_null != 0,
                                                           src->b_auto_increment != 0, src->def_value, src->reserved));
         col->b_default_now = src->b_default_now;
+        col->b_default_today = src->b_default_today;
         tk_trace_w(2, L"GOT FIELD: name=%s, type=%d, flags=%d", name.c_str(), static_cast<int>(src->vartype),
                    static_cast<int>(src->reserved));
         if (!acceptable) {

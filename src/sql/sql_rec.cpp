@@ -2,7 +2,9 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -35,8 +37,16 @@ VARTYPE get_vartype_by_mysql_type(int mysql_type, unsigned flags, bool blob_as_t
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_BLOB: return blob_as_text ? VT_BSTR : VT_BLOB;
+    case sql_mysql::vector_type: return VT_ARRAY_R4;
     default: return VT_BSTR;
     }
+}
+
+bool sql_mysql::is_known_type(int t) {
+    // 0 DECIMAL to 16 BIT, 17 to 19 the temporal types of the binary log,
+    // then VECTOR and JSON to GEOMETRY.
+    return (t >= MYSQL_TYPE_DECIMAL && t <= MYSQL_TYPE_TIME2) || t == vector_type ||
+           (t >= MYSQL_TYPE_JSON && t <= MYSQL_TYPE_GEOMETRY);
 }
 
 namespace {
@@ -72,6 +82,34 @@ bool is_zero_date(std::string_view s) {
     return !s.empty();
 }
 
+// A VECTOR cell (n little-endian floats) as the text of a PostgreSQL real[]:
+// each float's shortest text that reads back as the same float. false for
+// bytes that are no whole number of floats.
+bool set_vector(ole_variant& v, std::string_view bytes) {
+    if (bytes.size() % 4 != 0) return false;
+    constexpr std::size_t widest = 16;  // "-1.17549435e-38," and "-Infinity,"
+    char* const room = v.utf8_room(2 + bytes.size() / 4 * widest);
+    char* o = room;
+    *o++ = '{';
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        std::uint32_t bits = 0;
+        for (std::size_t k = 0; k < 4; ++k) bits |= std::uint32_t(static_cast<unsigned char>(bytes[i + k])) << (8 * k);
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (i) *o++ = ',';
+        if (std::isnan(x)) {
+            o = std::copy_n("NaN", 3, o);
+        } else if (std::isinf(x)) {
+            if (x < 0) *o++ = '-';
+            o = std::copy_n("Infinity", 8, o);
+        } else {
+            o = std::to_chars(o, o + widest, x).ptr;
+        }
+    }
+    *o++ = '}';
+    return v.commit_utf8_whole(static_cast<std::size_t>(o - room));
+}
+
 }  // namespace
 
 sql_column sql_column::from_field(const MYSQL_FIELD& f, bool blob_as_text) {
@@ -95,6 +133,8 @@ sql_column sql_column::from_field(const MYSQL_FIELD& f, bool blob_as_text) {
             // 64 bits need the unsigned type to keep every value.
             c.vt = f.length >= 64 ? VT_UI8 : VT_I8;
         }
+    } else if (f.type == sql_mysql::vector_type) {
+        c.how = path::vector;
     } else if (f.type == MYSQL_TYPE_TIME) {
         c.how = path::time;
     } else if (c.vt == VT_DATE) {
@@ -162,6 +202,12 @@ void sql_set_cell(ole_variant& v, const sql_column& col, const char* cell, unsig
         else
             v = ole_variant(static_cast<double>(pf_atof_r4(text)));
         return;
+    case sql_column::path::vector:
+        if (!set_vector(v, text)) {
+            if (bad) *bad = true;
+            v = ole_variant();
+        }
+        return;
     case sql_column::path::bit1: v = ole_variant(len > 0 && cell[0] != 0); return;
     case sql_column::path::bits: {
         std::uint64_t bits = 0;
@@ -228,6 +274,9 @@ std::wstring bad_cell_text(const sql_column& col, const char* cell, unsigned lon
             return L"The date value " + shown() + L" is MySQL's zero date, which stands for no date";
         return L"The date value " + shown() + L" is not a calendar date";
     }
+    if (col.how == sql_column::path::vector)
+        return L"The VECTOR value of column '" + col.name.str() + L"' has " + std::to_wstring(len) +
+               L" bytes, which are no whole number of floats";
     return L"The text of column '" + col.name.str() + L"' " + text_fault(std::string_view(cell, len));
 }
 

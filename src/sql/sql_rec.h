@@ -19,6 +19,15 @@ constexpr unsigned binary_flag = 0x80;
 constexpr unsigned unsigned_flag = 0x20;
 constexpr unsigned auto_increment_flag = 0x200;
 constexpr unsigned binary_charset = 63;
+// MySQL 9's VECTOR: n single-precision floats, little-endian, as bytes. The
+// client library has no name for it and cannot read it in the binary protocol.
+constexpr int vector_type = 242;
+// The decimals of a result column whose type has none of its own (a plain
+// FLOAT or DOUBLE); FLOAT(M,D) gives D.
+constexpr unsigned not_fixed_decimals = 31;
+// Whether the reader knows the type number (every type a server sends in a
+// result up to MySQL 9.7 and MariaDB 11).
+bool is_known_type(int mysql_type);
 }  // namespace sql_mysql
 
 // The type code for a MySQL type number and its flags (BLOBs as byte data
@@ -40,6 +49,7 @@ struct sql_column {
                         // any other text that is no date cannot be carried
         bit1,           // BIT(1): true when the byte is not zero
         bits,           // wider BIT: the bits as an 8-byte integer
+        vector,         // VECTOR: its floats as an array's text, "{1.5,-2.25}"
         float_exact,    // a FLOAT read through its exact double: rounded to the float
                         // again (no digit is lost to a server that prints fewer) and
                         // carried as that double, so a double column gets it exactly

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/pf_num.h"
 #include "platform/pf_utf8.h"
 #include "sql/sql_dflt.h"
 #include "sql/sql_engi.h"
@@ -67,8 +68,18 @@ std::string printable(std::string_view s) {
     return out;
 }
 
-bool is_zero_date_default(const std::wstring& s) {
-    return s.empty() || s == L"0000-00-00" || s == L"0000-00-00 00:00:00" || s == L"00000000000000";
+// MySQL's zero date as a default: '0000-00-00', '0000-00-00 00:00:00' with a
+// fraction of any number of zero digits (a TIMESTAMP(3) shows '.000'), or the
+// digits alone.
+bool is_zero_date_default(std::wstring_view s) {
+    if (s.empty() || s == L"00000000000000") return true;
+    if (!s.starts_with(L"0000-00-00")) return false;
+    s.remove_prefix(10);
+    if (s.empty()) return true;
+    if (!s.starts_with(L" 00:00:00")) return false;
+    s.remove_prefix(9);
+    if (s.empty()) return true;
+    return s.size() > 1 && s[0] == L'.' && s.find_first_not_of(L'0', 1) == std::wstring_view::npos;
 }
 
 // A BIT default as SHOW COLUMNS gives it: b'101'.
@@ -116,10 +127,12 @@ bool type_numbers(std::string_view type, std::string_view name, std::array<int, 
     return true;
 }
 
-// FLOAT(p, s) with 0 < s < p is carried as a decimal (refine_columns).
+// FLOAT(p, s) with s < p is carried as a decimal (refine_columns, and
+// describe for a query's column); FLOAT(p, 0) too, whose values are whole
+// numbers.
 bool is_decimal_float(const std::array<int, 2>& precision_scale) {
     const auto [p, s] = precision_scale;
-    return p != 0 && s != 0 && s < p;
+    return p != 0 && s >= 0 && s < p;
 }
 
 // The digits a decimal needs for every value of FLOAT(p, s). MySQL keeps the
@@ -134,8 +147,8 @@ std::uint32_t decimal_float_precision(const std::array<int, 2>& precision_scale)
     return static_cast<std::uint32_t>(std::min(p + 1, s + float_digits));
 }
 
-// A SHOW COLUMNS type that is a FLOAT carried as one: "float", "float unsigned",
-// "float(10,0)".
+// A SHOW COLUMNS type that is a FLOAT carried as one: "float", "float unsigned"
+// (not "float(10,2)" nor "float(10,0)").
 bool is_float_type(const std::string& type) {
     if (type.compare(0, 5, "float") != 0) return false;
     if (type.size() > 5 && type[5] != ' ' && type[5] != '(') return false;
@@ -267,6 +280,12 @@ void sql_recordset::describe() {
         tk_trace(1, "Processing field #%d", static_cast<int>(i + 1));
         const MYSQL_FIELD& f = fields[i];
         const sql_column& col = cols[i];
+        if (!sql_mysql::is_known_type(f.type))
+            throw tk_exception(L"The column '" + col.name.str() + L"' of " +
+                                   (is_query() ? L"the query '" : L"the table '") + m_table_name +
+                                   L"' has a MySQL type this program does not know (type code " +
+                                   std::to_wstring(static_cast<int>(f.type)) + L")",
+                               0);
         std::uint32_t subtype = 0;
         if (f.type == MYSQL_TYPE_DATETIME)
             subtype = 1;
@@ -294,6 +313,15 @@ void sql_recordset::describe() {
                  static_cast<int>(f.length));
         if (f.type >= MYSQL_TYPE_TINY_BLOB && f.type <= MYSQL_TYPE_BLOB && col.vt == VT_BSTR)
             tk_trace(2, "Change type from BLOB to TEXT");
+        if (f.type == MYSQL_TYPE_FLOAT && f.decimals < sql_mysql::not_fixed_decimals) {
+            // FLOAT(M,D): the result gives M as its length and D as its
+            // decimals, so a query's or a view's column follows the table's rule.
+            const std::array<int, 2> precision_scale{static_cast<int>(f.length), static_cast<int>(f.decimals)};
+            if (is_decimal_float(precision_scale)) {
+                vt = VT_DECIMAL;
+                subtype = f.decimals + (decimal_float_precision(precision_scale) << 8);
+            }
+        }
         if (f.type == MYSQL_TYPE_DECIMAL || f.type == MYSQL_TYPE_NEWDECIMAL) {
             tk_trace(1, "Scale/precision: (%d,%d)", static_cast<int>(f.decimals), static_cast<int>(f.length));
             // The length counts the decimal point when there are decimals, and
@@ -490,9 +518,10 @@ sql_table::sql_table(sql_database& db, const std::wstring& table_name, udb_relat
         }
     }
     const quoted_defaults defaults = read_quoted_defaults(db, name, v);
+    const exact_defaults floats = columns ? read_float_defaults(db, *columns, name, v) : exact_defaults();
     if (columns) plan_reads(*columns, name, v);
     describe();
-    if (columns) refine_columns(*columns, {defaults, create_text});
+    if (columns) refine_columns(*columns, {defaults, create_text, floats});
     if (indexes) read_indexes(*indexes);
     start_reading();
 }
@@ -516,6 +545,32 @@ sql_table::quoted_defaults sql_table::read_quoted_defaults(sql_database& db, con
         defaults.emplace_back(row[0].to_wstring(), row[1].to_wstring());
     }
     return defaults;
+}
+
+sql_table::exact_defaults sql_table::read_float_defaults(sql_database& db, sql_tmp_recordset& columns,
+                                                         const std::string& name, std::uint32_t version) {
+    exact_defaults exact;
+    std::vector<std::string> names;
+    for (columns.reset(); !columns.is_eof(); columns.next()) {
+        const udb_record& row = *columns.get_item();
+        if (row.size() < 6 || row[4].is_empty_or_null()) continue;
+        if (lower_ascii(row[5].to_string()).find("default_generated") != std::string::npos) continue;
+        if (is_float_type(lower_ascii(row[1].to_string()))) names.push_back(tk_to_utf8(row[0].to_wstring()));
+    }
+    if (names.empty()) return exact;
+    std::unique_ptr<sql_tmp_recordset> rows;
+    try {
+        rows = db.query_tmp(sql_exact_defaults_stmt(name, names, version));
+    } catch (const sql_exception& e) {
+        // Their defaults are then left out: six digits would be another value.
+        tk_trace(2, "Cannot read the exact FLOAT defaults: %s", e.what());
+        return exact;
+    }
+    if (!rows || rows->is_eof() || rows->get_item()->size() != names.size()) return exact;
+    const udb_record& row = *rows->get_item();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!row[i].is_empty_or_null()) exact.emplace_back(tk_utf8_to_unicode(names[i]), row[i].to_string());
+    return exact;
 }
 
 sql_table::~sql_table() { tk_trace(2, "sql_table::dtor"); }
@@ -587,7 +642,11 @@ void sql_table::refine_columns(sql_tmp_recordset& rows, const default_sources& s
 void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& shown, const std::string& extra,
                                const default_sources& sources) {
     // The text of SHOW COLUMNS as far as it is text (kinds and numbers are ASCII).
-    const std::wstring def = shown && is_text(*shown) ? tk_utf8_to_unicode(*shown) : std::wstring();
+    std::wstring def = shown && is_text(*shown) ? tk_utf8_to_unicode(*shown) : std::wstring();
+    // A constant in DEFAULT (...), which MySQL shows as an expression.
+    std::optional<std::string> generated;
+    if (shown && lower_ascii(extra).find("default_generated") != std::string::npos)
+        generated = sql_generated_literal(*shown);
     const std::wstring* quoted = nullptr;  // information_schema's form of it
     for (const auto& [name, text] : sources.quoted)
         if (udb_eq_nocase(name, col.name.str())) {
@@ -602,6 +661,11 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
         if (kind == sql_default_kind::current_timestamp && date) {
             tk_trace(2, "Default is the current time");
             col.b_default_now = true;
+            return;
+        }
+        if (kind == sql_default_kind::current_date && date) {
+            tk_trace(2, "Default is the current date");
+            col.b_default_today = true;
             return;
         }
         if (kind != sql_default_kind::literal) {
@@ -621,7 +685,11 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
     // it there (SHOW COLUMNS quotes the defaults of TEXT and BLOB columns too,
     // and shows the others bare), else SHOW COLUMNS.
     std::optional<std::string> value;
-    if (quoted) value = sql_literal_bytes(tk_to_utf8(*quoted));
+    if (generated) {
+        value = generated;
+        def = is_text(*value) ? tk_utf8_to_unicode(*value) : std::wstring();
+    }
+    if (!value && quoted) value = sql_literal_bytes(tk_to_utf8(*quoted));
     if (!value) value = shown;
     std::uint64_t bits = 0;
     if (col.vartype == VT_BLOB) {
@@ -638,6 +706,13 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
         }
         col.def_value.attach_binary(value->data(), value->size());
     } else if (col.vartype == VT_BSTR) {
+        // MySQL shows a 4-byte character of a literal default as '?' but
+        // SHOW CREATE TABLE writes such a default in hexadecimal, whole.
+        if (!generated && value->find('?') != std::string::npos) {
+            const std::optional<std::string> exact =
+                sql_create_table_default(sources.create_text, tk_to_utf8(col.name.str()));
+            if (exact && is_text(*exact)) value = exact;
+        }
         if (!is_text(*value)) {
             tk_trace(2, "Text default left out: it holds a NUL character or is not UTF-8");
             return;
@@ -645,6 +720,15 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
         col.def_value = ole_variant(tk_utf8_to_unicode(*value));
     } else if (col.vartype == VT_DATE) {
         col.def_value = ole_variant(def);
+    } else if (col.vartype == VT_R4) {
+        // The float MySQL stores, as the double its values arrive as; the
+        // six digits SHOW COLUMNS shows are another number.
+        for (const auto& [name, text] : sources.floats)
+            if (udb_eq_nocase(name, col.name.str())) {
+                col.def_value = ole_variant(pf_atof(text));
+                return;
+            }
+        tk_trace(2, "FLOAT default left out: its exact value is not known");
     } else if (parse_bit_literal(def, bits)) {
         if (col.vartype == VT_BOOL)
             col.def_value = ole_variant(bits != 0);

@@ -143,10 +143,16 @@ private:
     // server quotes literal defaults there; empty elsewhere.
     using quoted_defaults = std::vector<std::pair<std::wstring, std::wstring>>;
     quoted_defaults read_quoted_defaults(sql_database& db, const std::string& name, std::uint32_t version);
+    // The exact defaults of the FLOAT columns, by column name, as the text of
+    // their doubles; a column missing here has a default that cannot be known.
+    using exact_defaults = std::vector<std::pair<std::wstring, std::string>>;
+    exact_defaults read_float_defaults(sql_database& db, sql_tmp_recordset& columns, const std::string& name,
+                                       std::uint32_t version);
     // The catalogue texts beside SHOW COLUMNS that a default is read from.
     struct default_sources {
         const quoted_defaults& quoted;
         const std::string& create_text;  // SHOW CREATE TABLE, as bytes; empty when not read
+        const exact_defaults& floats;
     };
     void refine_columns(sql_tmp_recordset& columns, const default_sources& sources);
     // The column's default from its catalogue texts; shown: SHOW COLUMNS's

@@ -126,6 +126,18 @@ sql_binary_rows::sql_binary_rows(MYSQL* connection, const std::string& statement
     if (mysql_stmt_prepare(m_stmt.get(), statement.data(), statement.size()) != 0) fail();
     if (mysql_stmt_field_count(m_stmt.get()) == 0)
         throw sql_exception("The statement returns no rows: " + statement, 0);
+    // The columns are known once prepared: the client library decodes no
+    // binary row holding a type it does not know.
+    if (const sql_result prepared{mysql_stmt_result_metadata(m_stmt.get())}) {
+        const MYSQL_FIELD* fields = mysql_fetch_fields(prepared.get());
+        for (unsigned i = 0; i < mysql_num_fields(prepared.get()); ++i)
+            if (fields[i].type == sql_mysql::vector_type || !sql_mysql::is_known_type(fields[i].type)) {
+                tk_trace(2, "Column %u has type %d, which the binary protocol cannot read", i,
+                         static_cast<int>(fields[i].type));
+                m_readable = false;
+                return;
+            }
+    }
     // No cursor and no stored result: the rows stream as they are fetched.
     if (mysql_stmt_execute(m_stmt.get()) != 0) fail();
     m_meta.reset(mysql_stmt_result_metadata(m_stmt.get()));

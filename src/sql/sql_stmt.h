@@ -25,6 +25,8 @@ class sql_binary_rows {
 public:
     // Prepares and runs the statement on the connection. sql_exception
     // (naming the statement) when the server refuses it or it gives no rows.
+    // A statement with a column the client library cannot read in this
+    // protocol (MySQL 9's VECTOR) is only prepared: see readable().
     sql_binary_rows(st_mysql* connection, const std::string& statement);
     // Closes the statement; rows not fetched are read and dropped by the
     // client library. Never throws.
@@ -32,6 +34,9 @@ public:
     sql_binary_rows(const sql_binary_rows&) = delete;
     sql_binary_rows& operator=(const sql_binary_rows&) = delete;
 
+    // false: the statement was not run, as its rows would fail to arrive
+    // ("Unknow/unsupported field type"); read it with the text protocol.
+    bool readable() const noexcept { return m_readable; }
     const st_mysql_field* fields() const noexcept { return m_fields; }
     unsigned field_count() const noexcept { return m_field_count; }
 
@@ -64,6 +69,7 @@ private:
     sql_result m_meta;  // freed before the statement is closed
     const st_mysql_field* m_fields = nullptr;
     unsigned m_field_count = 0;
+    bool m_readable = true;
     std::vector<column_buffer> m_columns;
     std::unique_ptr<st_mysql_bind[]> m_binds;
     std::string m_cell;  // a long cell of another kind, or a date's text

@@ -41,6 +41,18 @@ std::string sql_select_columns_stmt(std::string_view table, const std::vector<sq
     return s + " FROM " + sql_quote_name(table, version);
 }
 
+std::string sql_exact_defaults_stmt(std::string_view table, const std::vector<std::string>& columns,
+                                    std::uint32_t version) {
+    std::string s = "SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) s += ", ";
+        s += "DEFAULT(" + sql_quote_name(columns[i], version) + ") * 1e0";
+    }
+    // DEFAULT() needs a row of the table, and gives NULL for a NOT NULL
+    // column in the row an outer join makes up for an empty table.
+    return s + " FROM (SELECT 1) AS one LEFT JOIN " + sql_quote_name(table, version) + " ON TRUE LIMIT 1";
+}
+
 std::string sql_count_table_stmt(std::string_view table, std::uint32_t version) {
     return "SELECT COUNT(*) FROM " + sql_quote_name(table, version);
 }

@@ -84,6 +84,12 @@ struct sql_read_column {
 };
 std::string sql_select_columns_stmt(std::string_view table, const std::vector<sql_read_column>& columns,
                                     std::uint32_t version);
+// The defaults of the table's columns of those names, each as its exact
+// double ("DEFAULT(`f`) * 1e0"), in one row whether the table has rows or not
+// (of an empty table, NULL for a NOT NULL column): SHOW COLUMNS shows a
+// FLOAT's default with six digits only.
+std::string sql_exact_defaults_stmt(std::string_view table, const std::vector<std::string>& columns,
+                                    std::uint32_t version);
 std::string sql_count_table_stmt(std::string_view table, std::uint32_t version);
 std::string sql_count_query_stmt(std::string_view query);
 std::string sql_show_columns_stmt(std::string_view table, std::uint32_t version);

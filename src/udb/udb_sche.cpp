@@ -87,7 +87,8 @@ t_ftd::t_ftd(std::uint32_t size_, udb_name name_, std::uint16_t vartype_, bool n
 
 bool udb_not_null_in_copy(const t_ftd& column, bool in_primary_key) {
     if (column.b_auto_increment) return true;
-    const bool has_default = !column.def_value.is_empty() || column.b_default_now || column.b_default_computed;
+    const bool has_default =
+        !column.def_value.is_empty() || column.b_default_now || column.b_default_today || column.b_default_computed;
     if (column.vartype == VT_DATE && !has_default) return false;
     return column.b_not_null || in_primary_key;
 }

@@ -55,6 +55,8 @@ struct t_ftd {
     std::uint32_t reserved;  // subtype word: date kind, 64-bit sign, precision << 8 | scale
     // The default is the time of the insert (CURRENT_TIMESTAMP); def_value is then empty.
     bool b_default_now = false;
+    // The default is the date of the insert (CURRENT_DATE); def_value is then empty.
+    bool b_default_today = false;
     // The source computes the default from an expression that does not come
     // along (def_value is then empty): a default all the same.
     bool b_default_computed = false;

@@ -89,7 +89,7 @@ TEST(FaultsColumns, CharEnumAndSetKeepTheirLengthInCharacters) {
 }
 
 // A default computed at insert time has no value: the current time stays the
-// current time, every other expression is left out; literals stay as they were,
+// current time, the current date the current date, every other expression is left out; literals stay as they were,
 // a text that reads like a function call too.
 TEST(FaultsColumns, ExpressionDefaultsInventNoLiteral) {
     column_dbs db("defaults");
@@ -114,7 +114,7 @@ TEST(FaultsColumns, ExpressionDefaultsInventNoLiteral) {
         {"ts", "timestamp without time zone", "CURRENT_TIMESTAMP"},
         {"dt", "timestamp without time zone", "CURRENT_TIMESTAMP"},
         {"lt", "timestamp without time zone", "CURRENT_TIMESTAMP"},
-        {"dd", "date", std::nullopt},
+        {"dd", "date", "CURRENT_DATE"},
         {"q", "character varying(10)", "'now()'::character varying"},
         {"q2", "character varying(10)", "'uuid()'::character varying"},
         {"n", "integer", "5"},

@@ -11,6 +11,7 @@ namespace {
 
 constexpr auto literal = sql_default_kind::literal;
 constexpr auto now = sql_default_kind::current_timestamp;
+constexpr auto today = sql_default_kind::current_date;
 constexpr auto expression = sql_default_kind::expression;
 
 TEST(SqlDefault, CurrentTimestampAndItsSynonyms) {
@@ -56,7 +57,10 @@ TEST(SqlDefault, QuotedFormTellsLiteralsFromExpressions) {
         {L"(1 + 2)", expression},
         {L"concat('a','b')", expression},
         {L"user()", expression},
-        {L"curdate()", expression},
+        {L"curdate()", today},
+        {L"_binary'ab'", literal},
+        {L"_utf8mb4 'x'", literal},
+        {L"_binary", expression},
         {L"curtime()", expression},
         {L"'a' + 'b'", expression},
         {L"'a", expression},
@@ -79,6 +83,56 @@ TEST(SqlDefault, ShowColumnsFormByExtraAndColumnType) {
     EXPECT_EQ(sql_default_from_show_columns(L"uuid()", "DEFAULT_GENERATED", false), expression);
     EXPECT_EQ(sql_default_from_show_columns(L"(1 + 2)", "default_generated", false), expression);
     EXPECT_EQ(sql_default_from_show_columns(L"12", "", false), literal);
+    // MySQL's DEFAULT (...): the date of the insert, and constants, which are values.
+    EXPECT_EQ(sql_default_from_show_columns(L"curdate()", "DEFAULT_GENERATED", true), today);
+    EXPECT_EQ(sql_default_from_show_columns(L"_utf8mb4\\'\\'", "DEFAULT_GENERATED", false), literal);
+    EXPECT_EQ(sql_default_from_show_columns(L"-(1)", "DEFAULT_GENERATED", false), literal);
+    EXPECT_EQ(sql_default_from_show_columns(L"concat(_utf8mb4\\'a\\')", "DEFAULT_GENERATED", false), expression);
+}
+
+TEST(SqlDefault, CurrentDateAndItsSynonyms) {
+    for (const wchar_t* yes : {L"CURRENT_DATE", L"current_date()", L"curdate()", L"CURDATE( )", L"(curdate())"})
+        EXPECT_TRUE(sql_is_current_date(yes)) << yes;
+    for (const wchar_t* no : {L"", L"curdate", L"current_date(3)", L"curdate() + 1", L"current_timestamp()",
+                              L"'curdate()'", L"current_dates", L"utc_date()"})
+        EXPECT_FALSE(sql_is_current_date(no)) << no;
+}
+
+// MySQL's DEFAULT (constant) as SHOW COLUMNS and information_schema give it
+// (as MySQL 9.7 shows them): every quote and backslash escaped once more,
+// each byte beyond ASCII as the latin1 character of its code.
+TEST(SqlDefault, GeneratedLiteralOfMySql) {
+    using namespace std::string_literals;
+    const struct {
+        const char* shown;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"_utf8mb4\\'\\'", ""s},
+        {"_utf8mb4\\'x\\'", "x"s},
+        {"_utf8mb4\\'it\\\\\\'s\\'", "it's"s},            // ('it''s')
+        {"_utf8mb4\\'a\\\\\\\\b\\'", "a\\b"s},            // ('a\\b')
+        {"_utf8mb4\\'\\\\\\'\\'", "'"s},                  // ('''')
+        {"_utf8mb4\\'\xC3\x83\xC2\xA9\\'", "\xC3\xA9"s},  // ('é')
+        {"_utf8mb4\\'\xC3\xB0\xC2\x9F\xC2\x98\xC2\x80"
+         "a\\'",
+         "\xF0\x9F\x98\x80"
+         "a"s},
+        {"_binary\\'ab\\'", "ab"s},
+        {"_latin1\\'x\\'", "x"s},
+        {"_latin1\\'\xC3\xA9\\'", std::nullopt},  // a latin1 byte is no UTF-8
+        {"0", "0"s},
+        {"1.5", "1.5"s},
+        {"1e10", "1e10"s},
+        {"-(1)", "-1"s},
+        {"-(2.5)", "-2.5"s},
+        {"-(-1)", std::nullopt},
+        {"(1 + 2)", std::nullopt},
+        {"concat(_utf8mb4\\'a\\',_utf8mb4\\'b\\')", std::nullopt},
+        {"_utf8mb4\\'a\\' \\'b\\'", std::nullopt},
+        {"curdate()", std::nullopt},
+        {"uuid()", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sql_generated_literal(c.shown), c.bytes) << c.shown;
 }
 
 }  // namespace

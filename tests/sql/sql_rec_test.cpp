@@ -103,6 +103,39 @@ TEST(SqlCellValue, TextAndBytes) {
     EXPECT_TRUE(sql_cell_value(sql_column::from_field(field(MYSQL_TYPE_LONG)), nullptr, 0, nullptr).is_empty());
 }
 
+// MySQL 9's VECTOR: little-endian floats as bytes, carried as the text of a
+// real[] whose floats read back bit for bit; bytes that are no whole number
+// of floats are flagged.
+TEST(SqlCellValue, VectorAsTheTextOfARealArray) {
+    const MYSQL_FIELD vec = field(static_cast<enum_field_types>(sql_mysql::vector_type), 0x90, 63, 12);
+    EXPECT_EQ(sql_column::from_field(vec).vt, VT_ARRAY_R4);
+    const auto cell = [](std::initializer_list<std::uint32_t> bits) {
+        std::string out;
+        for (const std::uint32_t b : bits)
+            for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((b >> (8 * k)) & 0xFF));
+        return out;
+    };
+    const struct {
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {cell({0x3FC00000, 0xC0100000, 0x40490FDB}), "{1.5,-2.25,3.1415927}"},
+        {cell({0x00800000, 0x7F7FFFFF, 0xFF7FFFFF}), "{1.1754944e-38,3.4028235e+38,-3.4028235e+38}"},
+        {cell({0x00000001, 0x80000000, 0x3DCCCCCD}), "{1e-45,-0,0.1}"},
+        {cell({0x7FC00000, 0x7F800000, 0xFF800000}), "{NaN,Infinity,-Infinity}"},
+        {"", "{}"},
+    };
+    for (const auto& c : cases) {
+        bool bad = false;
+        const ole_variant v = value(vec, c.bytes, &bad);
+        EXPECT_FALSE(bad) << c.text;
+        EXPECT_EQ(v.to_string(), c.text);
+    }
+    bool bad = false;
+    EXPECT_TRUE(value(vec, std::string("\x00\x00\xC0", 3), &bad).is_empty());
+    EXPECT_TRUE(bad);
+}
+
 TEST(SqlCellValue, NumbersBitsAndDecimals) {
     EXPECT_EQ(value(field(MYSQL_TYPE_NEWDECIMAL), "12.50").to_string(), "12.50");
     EXPECT_EQ(value(field(MYSQL_TYPE_NEWDECIMAL), "12.50").vartype(), VT_DECIMAL);

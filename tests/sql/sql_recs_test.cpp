@@ -299,13 +299,16 @@ TEST_F(SqlRecordsetTest, ExpressionDefaultsAreNoValues) {
     auto d = open();
     auto rs = d->get_table(L"dv", 1);
     const udb_schema& s = rs->schema();
-    for (const wchar_t* n : {L"u", L"r", L"k", L"cc", L"us", L"dd", L"tx"}) {
+    for (const wchar_t* n : {L"u", L"r", L"k", L"cc", L"us", L"tx"}) {
         EXPECT_TRUE(s.get_field(n).def_value.is_empty())
             << tk_to_utf8(n) << ": " << s.get_field(n).def_value.to_string();
         EXPECT_FALSE(s.get_field(n).b_default_now) << tk_to_utf8(n);
     }
-    for (const char* e : {"uuid()", "(rand() * 10)", "(1 + 2)", "concat('a','b')", "user()", "curdate()"})
+    for (const char* e : {"uuid()", "(rand() * 10)", "(1 + 2)", "concat('a','b')", "user()"})
         EXPECT_NE(trace.text().find(std::string("Default expression left out: ") + e), std::string::npos) << e;
+    // The date of the insert stays that date.
+    EXPECT_TRUE(s.get_field(L"dd").b_default_today);
+    EXPECT_TRUE(s.get_field(L"dd").def_value.is_empty());
     for (const wchar_t* n : {L"ts", L"dt", L"lt", L"lt2", L"tm"}) {
         // MariaDB 11.8 keeps localtime() on a DATETIME as curtime(): an
         // expression, left out like the others.
