@@ -126,6 +126,12 @@ void pgs_engine::lift_session_limits(pgs_connection& conn) {
     // would end the literal early (as pg_dump, the session pins it).
     work.exec("SET standard_conforming_strings = on");
     work.exec("SET statement_timeout = 0");
+    // Each table's load is one read-committed transaction: its lock of this
+    // system's own makes a second run wait for the first and then see its
+    // commit. Opened at a stricter default isolation (ALTER DATABASE ... SET
+    // default_transaction_isolation) it would keep the snapshot taken before
+    // that wait, and fail on what the first run made.
+    work.exec("SET default_transaction_isolation = 'read committed'");
     if (conn.libpqxx().server_version() >= 90600) work.exec("SET idle_in_transaction_session_timeout = 0");
     if (conn.libpqxx().server_version() >= 140000) work.exec("SET idle_session_timeout = 0");
 }
