@@ -72,8 +72,9 @@ constexpr number_type number_types[] = {
 
 constexpr std::uint32_t bit(VARTYPE vt) { return 1u << vt; }
 
-// The bytes a name holds (NAMEDATALEN - 1); the server cuts longer text.
-constexpr std::size_t name_bytes = 63;
+// The bytes a name holds (NAMEDATALEN - 1); the server cuts longer text, as
+// "char" cuts text to its first byte.
+constexpr std::uint32_t name_bytes = 63;
 
 }  // namespace
 
@@ -103,10 +104,11 @@ pgs_column_checks::pgs_column_checks(const std::vector<const pgs_ftd*>& columns)
             } else if (type == "boolean") {
                 c.what = kind::boolean;
                 c.takes_every = bit(VT_BOOL);
-            } else if (type == "name") {
+            } else if (type == "name" || type == "\"char\"") {
                 c.what = kind::name;
+                c.length = type == "name" ? name_bytes : 1;
                 for (const number_type& t : number_types)
-                    if (t.text <= name_bytes) c.takes_every |= bit(t.vt);
+                    if (t.text <= c.length) c.takes_every |= bit(t.vt);
             } else if (type == "bytea") {
                 c.what = kind::bytea;
                 c.takes_every = ~(bit(VT_EMPTY) | bit(VT_NULL) | bit(VT_BSTR) | (1u << 31));
@@ -197,10 +199,17 @@ bool pgs_column_checks::takes_value(const column& c, const ole_variant& value) c
     }
     case kind::name: {
         if (vt == VT_BSTR) {
-            if (value.holds_utf8()) return value.utf8_view().size() <= name_bytes;
-            return tk_to_utf8(value.text_view()).size() <= name_bytes;
+            if (value.holds_utf8()) return value.utf8_view().size() <= c.length;
+            return tk_to_utf8(value.text_view()).size() <= c.length;
         }
-        return vt != VT_ARRAY_UI1;  // bytes: their hexadecimal text could be cut
+        // Any other value by the bytes of its text (bytes: their hexadecimal text).
+        if (vt == VT_ARRAY_UI1) return false;
+        m_text.clear();
+        if (vt == VT_DATE)
+            pgs_append_date_text(value, m_text, c.date, c.fraction);
+        else
+            number_text(c, value);
+        return m_text.size() <= c.length;
     }
     case kind::bytea: {
         if (vt != VT_ARRAY_UI1 || c.max_bytes == 0) return true;
@@ -277,9 +286,9 @@ std::wstring pgs_column_checks::why_not(std::size_t i, const ole_variant& value)
         return L"The value of " + column_name + L" is " + std::to_wstring(a ? a->count : 0) +
                L" bytes long, more than a text COPY line carries (" + std::to_wstring(c.max_bytes) + L" bytes)";
     }
-    if (value.vartype() == VT_BSTR && c.what == kind::name)
-        return L"The text of " + column_name + L" is longer than the 63 bytes a name holds";
-    if (c.what == kind::name) return L"The value of " + column_name + L" is no name";
+    if (c.what == kind::name)
+        return L"The value of " + column_name + L" is longer than the " + std::to_wstring(c.length) + L" bytes a " +
+               type + L" holds";
     if (value.vartype() == VT_BSTR && c.what == kind::boolean) {
         m_text = value.holds_utf8() ? std::string(value.utf8_view()) : tk_to_utf8(value.text_view());
         return L"The text '" + tk_utf8_to_unicode(m_text) + L"' of " + column_name + L" is no boolean";

@@ -82,7 +82,7 @@ private:
         // Text held as UTF-8 is judged out of line from here on.
         boolean,  // boolean: 0 and 1, and the words the server reads (true, no, on, ...)
         bytea,    // bytea: byte arrays up to a length
-        name,     // name: text of at most 63 bytes (the server would cut it)
+        name,     // name, "char": text of at most `length` bytes (the server would cut it)
     };
     // What is checked of a column: small, as it is read for every cell.
     struct column {

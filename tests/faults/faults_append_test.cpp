@@ -188,18 +188,37 @@ TEST(FaultsAppend, ValueAColumnCannotHoldIsRefusedAlone) {
     }
 }
 
-// Text into a boolean column: the words the server reads are taken, any
-// other text is refused alone (mode 4: no conformance test).
-TEST(FaultsAppend, TextIntoABooleanIsCheckedBeforeTheCopy) {
-    append_dbs db("booltext");
-    db.my.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(20))");
-    db.my.exec("INSERT INTO t VALUES (1, 'yes'), (2, ' OFF '), (3, 'maybe'), (4, 't'), (5, 'o'), (6, '0')");
-    pg_exec(db.dest(), "CREATE TABLE t (id integer, v boolean)");
+// Mode 4 (no conformance test): text into a boolean column is taken when it
+// is a word the server reads, into a name or a "char" when the server would
+// not cut it; any other is refused alone.
+TEST(FaultsAppend, TextIsCheckedAgainstColumnsThatWouldRefuseOrCutIt) {
+    append_dbs db("texts");
+    const std::string long_name(64, 'n');
+    db.my.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(20), n VARCHAR(80), c VARCHAR(4))");
+    db.my.exec("INSERT INTO t VALUES (1, 'yes', 'short', 'x'), (2, ' OFF ', '" + long_name.substr(1) +
+               "', 'xy'), (3, 'maybe', '" + long_name +
+               "', '\\\\101'), (4, 't', NULL, NULL), (5, 'o', "
+               "'\xC3\xA9', '\xC3\xA9'), (6, '0', 'z', '')");
+    pg_exec(db.dest(), "CREATE TABLE t (id integer, v boolean, n name, c \"char\")");
     const agent_result r = db.run({"--mode=4"});
     EXPECT_EQ(r.status, exit_failed) << show(r);
-    EXPECT_EQ(count_of(r.out, "is no boolean; the cell is left empty."), 2u) << show(r);
-    EXPECT_EQ(db.pg("SELECT v::text FROM t ORDER BY id"),
-              (db_rows{{"true"}, {"false"}, {std::nullopt}, {"true"}, {std::nullopt}, {"false"}}));
+    const std::string said = r.out + r.err;
+    for (const char* line :
+         {"t, record #3: The text 'maybe' of column 'v' is no boolean; the cell is left empty.",
+          "t, record #5: The text 'o' of column 'v' is no boolean; the cell is left empty.",
+          "t, record #3: The value of column 'n' is longer than the 63 bytes a name holds; the cell is left empty.",
+          "t, record #2: The value of column 'c' is longer than the 1 bytes a \"char\" holds; the cell is left empty.",
+          "t, record #3: The value of column 'c' is longer than the 1 bytes a \"char\" holds; the cell is left empty.",
+          "t, record #5: The value of column 'c' is longer than the 1 bytes a \"char\" holds; the cell is left empty."})
+        EXPECT_EQ(count_of(said, line), 1u) << line << "\n" << show(r);
+    EXPECT_EQ(count_of(said, "record #"), 6u) << show(r);
+    EXPECT_EQ(db.pg("SELECT v::text, n::text, c::text FROM t ORDER BY id"),
+              (db_rows{{"true", "short", "x"},
+                       {"false", long_name.substr(1), std::nullopt},
+                       {std::nullopt, std::nullopt, std::nullopt},
+                       {"true", std::nullopt, std::nullopt},
+                       {std::nullopt, "\xC3\xA9", std::nullopt},
+                       {"false", "z", ""}}));
 }
 
 // A generated column is neither filled nor counted: COPY names the columns
