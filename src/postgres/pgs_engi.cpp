@@ -139,17 +139,22 @@ void pgs_engine::lift_session_limits(pgs_connection& conn) {
 }
 
 void pgs_engine::use_time_zone(const std::string& name, int offset_seconds) {
-    pgs_guard([&] {
-        pqxx::nontransaction work(connection().libpqxx(), "time_zone");
+    m_zone_name.clear();
+    m_zone_offset = offset_seconds;
+    m_zone_set = true;
+    if (!name.empty()) {
         // A zone of that name whose rules put it where MySQL's is now keeps
-        // their daylight-saving changes too.
-        const pqxx::result r = pgs_exec_params(
-            work, "SELECT EXTRACT(EPOCH FROM utc_offset)::int FROM pg_timezone_names WHERE name = $1", name);
-        const bool known = !r.empty() && r[0][0].as<int>() == offset_seconds;
-        m_zone_name = known ? name : std::string();
-        m_zone_offset = offset_seconds;
-        m_zone_set = true;
-    });
+        // their daylight-saving changes too. Tried in a transaction of its
+        // own, which a name the server does not know only rolls back.
+        try {
+            pgs_read_committed_tx tx(connection().libpqxx(), "time_zone");
+            pgs_exec_params(tx, "SELECT set_config('TimeZone', $1, true)", name);
+            if (tx.exec("SELECT EXTRACT(TIMEZONE FROM now())::int")[0][0].as<int>() == offset_seconds)
+                m_zone_name = name;
+        } catch (const std::exception& e) {
+            tk_trace(2, "Time zone %s is not one of PostgreSQL's: %s", name.c_str(), e.what());
+        }
+    }
     pgs_guard([&] { set_time_zone(connection()); });
 }
 
