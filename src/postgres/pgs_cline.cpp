@@ -246,6 +246,8 @@ void pgs_copy_buffer::add_text_bytes(const ole_variant& value, const pgs_text_fo
         text = tk_to_utf8(value.text_view());
     } else if (value.vartype() == VT_DATE) {
         pgs_append_date_text(value, text, form.date, form.fraction);
+    } else if (value.vartype() == VT_R4 || value.vartype() == VT_R8) {
+        pgs_append_real_text(value, text, form.single);
     } else {
         pgs_copy_buffer one(64);
         one.begin_row();

@@ -148,6 +148,7 @@ TEST(PgsCopyBuffer, values_take_the_form_of_their_column) {
         {ole_variant(double(0.1f)), pgs_text_form{kind::plain, 0, -1, 0, true}, "0.1"},
         {ole_variant(0.1), pgs_text_form{kind::plain, 0, -1, 0, true}, "0.1"},
         {ole_variant(double(0.1f)), {}, "0.10000000149011612"},
+        {ole_variant(double(0.1f)), pgs_text_form{kind::bytes, 0, -1, 0, true}, "\\\\x302E31"},
     };
     for (const auto& c : cases) {
         pgs_copy_buffer b;
