@@ -337,6 +337,10 @@ void dravik_convertor::run_steps(error_handler& eh) {
         dst_db = pg.open_db(dest);
     else
         dst_db = pg.create_db_exist(dest);
+    // A timestamp with time zone is read in the session's zone: the one the
+    // MySQL values were read in, so such a column holds the instant MySQL means.
+    const sql_time_zone zone = mysql_converter_impl::engine.session_time_zone();
+    pg.use_time_zone(zone.name, zone.offset_seconds);
 
     if (m_hooks && selected_tables.empty() && selected_queries.empty() && m_hooks->select_all_when_empty())
         selected_tables = src_db->table_names();

@@ -6,7 +6,10 @@
 #include "platform/pf_utf8.h"
 #include "platform/pf_vtype.h"
 #include "postgres/pgs_cbin.h"
+#include "postgres/pgs_cline.h"
+#include "postgres/pgs_ctext.h"
 #include "postgres/pgs_ftd.h"
+#include "tk/tk_utils.h"
 
 namespace {
 
@@ -64,10 +67,14 @@ struct number_type {
 constexpr number_type number_types[] = {
     {VT_BOOL, 1, 1, 1},   {VT_I1, 1, 3, 4},    {VT_UI1, 1, 3, 3},   {VT_I2, 2, 5, 6},     {VT_UI2, 4, 5, 5},
     {VT_I4, 4, 10, 11},   {VT_INT, 4, 10, 11}, {VT_UI4, 8, 10, 10}, {VT_UINT, 8, 10, 10}, {VT_I8, 8, 19, 20},
-    {VT_UI8, 16, 20, 20}, {VT_R4, 0, 39, 14},  {VT_R8, 0, 309, 24},
+    {VT_UI8, 16, 20, 20}, {VT_R4, 0, 39, 26},  {VT_R8, 0, 309, 34},
 };
 
 constexpr std::uint32_t bit(VARTYPE vt) { return 1u << vt; }
+
+// The bytes a name holds (NAMEDATALEN - 1); the server cuts longer text, as
+// "char" cuts text to its first byte.
+constexpr std::uint32_t name_bytes = 63;
 
 }  // namespace
 
@@ -94,11 +101,23 @@ pgs_column_checks::pgs_column_checks(const std::vector<const pgs_ftd*>& columns)
                 c.bytes = type == "smallint" ? 2 : type == "integer" ? 4 : 8;
                 for (const number_type& t : number_types)
                     if (t.bytes && t.bytes <= c.bytes) c.takes_every |= bit(t.vt);
+            } else if (type == "boolean") {
+                c.what = kind::boolean;
+                c.takes_every = bit(VT_BOOL);
+            } else if (type == "name" || type == "\"char\"") {
+                c.what = kind::name;
+                c.length = type == "name" ? name_bytes : 1;
+                for (const number_type& t : number_types)
+                    if (t.text <= c.length) c.takes_every |= bit(t.vt);
+            } else if (type == "bytea") {
+                c.what = kind::bytea;
+                c.takes_every = ~(bit(VT_EMPTY) | bit(VT_NULL) | bit(VT_BSTR) | (1u << 31));
             } else if (type == "character varying" || type == "character" || type == "text") {
                 c.what = kind::text;
                 c.length = col->size;
-                // A date's text is not counted (text_length); a number's by its longest.
-                c.takes_every = bit(VT_DATE);
+                // A date's text is counted where the longest might not fit
+                // ("YYYY-MM-DD HH:MM:SS.ffffff"); a number's by its longest.
+                if (c.length == 0 || c.length >= 26) c.takes_every = bit(VT_DATE);
                 for (const number_type& t : number_types)
                     if (c.length == 0 || t.text <= c.length) c.takes_every |= bit(t.vt);
             }
@@ -109,6 +128,39 @@ pgs_column_checks::pgs_column_checks(const std::vector<const pgs_ftd*>& columns)
         m_columns.push_back(c);
         m_labels.push_back(std::move(l));
     }
+}
+
+void pgs_column_checks::limit_bytea(std::size_t max_bytes) {
+    for (column& c : m_columns)
+        if (c.what == kind::bytea) c.max_bytes = max_bytes;
+}
+
+namespace {
+
+// Whether the server reads the text as a boolean: a word of true, false,
+// yes, no (or its start), on, off (two letters at least), 1 or 0, in any
+// case, blanks around it.
+bool boolean_word(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || (t.front() >= '\t' && t.front() <= '\r'))) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || (t.back() >= '\t' && t.back() <= '\r'))) t.remove_suffix(1);
+    if (t.empty() || t.size() > 5) return false;
+    std::string lower(t);
+    for (char& ch : lower)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    if (lower == "1" || lower == "0") return true;
+    for (const std::string_view word : {"true", "false", "yes", "no"})
+        if (word.starts_with(lower)) return true;
+    return lower.size() >= 2 && (std::string_view("on") == lower || std::string_view("off").starts_with(lower));
+}
+
+}  // namespace
+
+void pgs_column_checks::number_text(const column& c, const ole_variant& value) const {
+    m_text.clear();
+    if (value.vartype() == VT_R4 || value.vartype() == VT_R8)
+        pgs_append_real_text(value, m_text, c.single);
+    else
+        value.append_utf8(m_text);
 }
 
 bool pgs_column_checks::fits_numeric(std::string_view digits, int point, int precision, int scale) noexcept {
@@ -134,12 +186,43 @@ bool pgs_column_checks::takes_value(const column& c, const ole_variant& value) c
         return false;
     switch (c.what) {
     case kind::any: return true;
-    case kind::text: return c.length == 0 || text_length(value) <= c.length;
+    case kind::text: return c.length == 0 || text_length(c, value) <= c.length;
+    case kind::boolean: {
+        std::int64_t v = 0;
+        bool above = false;
+        if (pgs_integer_value(value, v, above)) return !above && (v == 0 || v == 1);
+        // MySQL's tinyint(1) holds 2 and -1 too; a real, a decimal or a date is no boolean.
+        if (vt != VT_BSTR) return false;
+        if (value.holds_utf8()) return boolean_word(value.utf8_view());
+        m_text = tk_to_utf8(value.text_view());
+        return boolean_word(m_text);
+    }
+    case kind::name: {
+        if (vt == VT_BSTR) {
+            if (value.holds_utf8()) return value.utf8_view().size() <= c.length;
+            return tk_to_utf8(value.text_view()).size() <= c.length;
+        }
+        // Any other value by the bytes of its text (bytes: their hexadecimal text).
+        if (vt == VT_ARRAY_UI1) return false;
+        m_text.clear();
+        if (vt == VT_DATE)
+            pgs_append_date_text(value, m_text, c.date, c.fraction);
+        else
+            number_text(c, value);
+        return m_text.size() <= c.length;
+    }
+    case kind::bytea: {
+        if (vt != VT_ARRAY_UI1 || c.max_bytes == 0) return true;
+        const pf_safearray* a = value.get_var().array;
+        return !a || a->dims != 1 || a->count <= c.max_bytes;
+    }
     case kind::integer: {
         std::int64_t v = 0;
         bool above = false;
-        // Reals, decimals and text are read by the writer and the server.
-        if (!pgs_integer_value(value, v, above)) return true;
+        // A real or a decimal goes as its integer when it is whole (1.50 is
+        // no integer); text is read by the writer and the server.
+        if (!pgs_integer_value(value, v, above) && !pgs_whole_value(value, v, above))
+            return vt != VT_R4 && vt != VT_R8 && vt != VT_DECIMAL && vt != VT_CY && vt != VT_DATE;
         const int bits = 8 * c.bytes - 1;
         return !above && (bits == 63 || (v >= -(std::int64_t(1) << bits) && v < (std::int64_t(1) << bits)));
     }
@@ -155,8 +238,7 @@ bool pgs_column_checks::takes_value(const column& c, const ole_variant& value) c
         }
         // Text and the rest are read by the writer and the server.
         if (vt == VT_BOOL || !pf_is_number_type(vt)) return true;
-        m_text.clear();
-        value.append_utf8(m_text);
+        number_text(c, value);
         int point = 0;
         return !number_digits(m_text, m_digits, point) || fits_numeric(m_digits, point, c.precision, c.scale);
     }
@@ -164,16 +246,20 @@ bool pgs_column_checks::takes_value(const column& c, const ole_variant& value) c
     return true;
 }
 
-std::size_t pgs_column_checks::text_length(const ole_variant& value) const {
+std::size_t pgs_column_checks::text_length(const column& c, const ole_variant& value) const {
     const VARTYPE vt = value.vartype();
     if (vt == VT_BSTR) return value.holds_utf8() ? value.utf8_chars() : value.text_view().size();
     if (vt == VT_ARRAY_UI1) {
         const pf_safearray* a = value.get_var().array;
         return 2 + 2 * ((a && a->dims == 1) ? a->count : 0);  // "\x" and two hexadecimal digits a byte
     }
-    if (!pf_is_number_type(vt)) return 0;  // dates have texts of a few fixed lengths
-    m_text.clear();
-    value.append_utf8(m_text);
+    if (vt == VT_DATE) {
+        m_text.clear();
+        pgs_append_date_text(value, m_text, c.date, c.fraction);
+        return m_text.size();
+    }
+    if (!pf_is_number_type(vt)) return 0;
+    number_text(c, value);
     return m_text.size();
 }
 
@@ -193,10 +279,21 @@ std::wstring pgs_column_checks::why_not(std::size_t i, const ole_variant& value)
         }
     }
     if (c.what == kind::text)
-        return L"The text of " + column_name + L" is " + std::to_wstring(text_length(value)) +
+        return L"The text of " + column_name + L" is " + std::to_wstring(text_length(c, value)) +
                L" characters long, more than its type " + type + L"(" + std::to_wstring(c.length) + L") holds";
-    m_text.clear();
-    value.append_utf8(m_text);
+    if (c.what == kind::bytea) {
+        const pf_safearray* a = value.get_var().array;
+        return L"The value of " + column_name + L" is " + std::to_wstring(a ? a->count : 0) +
+               L" bytes long, more than a text COPY line carries (" + std::to_wstring(c.max_bytes) + L" bytes)";
+    }
+    if (c.what == kind::name)
+        return L"The value of " + column_name + L" is longer than the " + std::to_wstring(c.length) + L" bytes a " +
+               type + L" holds";
+    if (value.vartype() == VT_BSTR && c.what == kind::boolean) {
+        m_text = value.holds_utf8() ? std::string(value.utf8_view()) : tk_to_utf8(value.text_view());
+        return L"The text '" + tk_utf8_to_unicode(m_text) + L"' of " + column_name + L" is no boolean";
+    }
+    number_text(c, value);
     const std::wstring shown = L"The value " + std::wstring(m_text.begin(), m_text.end()) + L" of " + column_name;
     if (c.what == kind::numeric)
         return shown + L" does not fit " + type + L"(" + std::to_wstring(c.precision) + L"," +

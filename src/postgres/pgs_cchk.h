@@ -15,6 +15,7 @@
 
 #include "platform/pf_dec.h"
 #include "platform/pf_vtype.h"
+#include "postgres/pgs_ctext.h"
 #include "variant/ole_var.h"
 
 struct pgs_ftd;
@@ -34,8 +35,10 @@ public:
         if ((c.takes_every >> (vt < 31 ? vt : 31)) & 1u) return true;
         // Text held as UTF-8 (every text the MySQL reader gives) has a UTF-8
         // form and its length at hand; other columns read it as the server does.
-        if (vt == VT_BSTR && value.holds_utf8())
-            return c.what != kind::text || c.length == 0 || value.utf8_chars() <= c.length;
+        if (vt == VT_BSTR && value.holds_utf8()) {
+            if (c.what == kind::text) return c.length == 0 || value.utf8_chars() <= c.length;
+            if (c.what < kind::boolean) return true;
+        }
         if (vt == VT_EMPTY || vt == VT_NULL) return false;  // in a NOT NULL column
         // A decimal of no more places than the column's is not rounded.
         if (vt == VT_DECIMAL && c.what == kind::numeric) {
@@ -45,6 +48,19 @@ public:
         }
         return takes_value(c, value);
     }
+    // A bytea column takes byte arrays of at most this many bytes (a text
+    // COPY line holds a value's hexadecimal text: twice its bytes, under the
+    // server's limit of 1 GB a line). Default: any.
+    void limit_bytea(std::size_t max_bytes);
+    // Dates and reals go to column i in this text form (pgs_text_form_for):
+    // their text is judged as it is sent.
+    void text_form(std::size_t i, const pgs_text_form& form) {
+        m_columns[i].date = form.date;
+        m_columns[i].fraction = form.fraction;
+        m_columns[i].single = form.single;
+    }
+    // The largest byte array a text COPY line carries.
+    static constexpr std::size_t text_copy_max_bytes = (std::size_t(1) << 29) - 64 * 1024;
     // The column may not be left empty.
     bool not_null(std::size_t i) const { return m_columns[i].not_null; }
     // What keeps column i from taking the value (one takes refused), naming
@@ -63,6 +79,10 @@ private:
         numeric,  // numeric(precision, scale)
         integer,  // smallint, integer, bigint: by their bytes
         text,     // character varying(length), character(length), text (length 0: unbounded)
+        // Text held as UTF-8 is judged out of line from here on.
+        boolean,  // boolean: 0 and 1, and the words the server reads (true, no, on, ...)
+        bytea,    // bytea: byte arrays up to a length
+        name,     // name, "char": text of at most `length` bytes (the server would cut it)
     };
     // What is checked of a column: small, as it is read for every cell.
     struct column {
@@ -76,6 +96,10 @@ private:
         std::int16_t precision = 0;
         std::int16_t scale = 0;
         std::uint32_t length = 0;
+        std::size_t max_bytes = 0;  // bytea: 0 any
+        std::uint8_t date = 0;      // the text form of dates (pgs_text_form)
+        std::int8_t fraction = -1;
+        bool single = false;
     };
     // What names the column in a report.
     struct label {
@@ -84,9 +108,11 @@ private:
     };
 
     bool takes_value(const column& c, const ole_variant& value) const;
+    // A number's text as the COPY sends it, into m_text.
+    void number_text(const column& c, const ole_variant& value) const;
     // Characters of the value's text as the COPY sends it; text without a
     // UTF-8 form is refused before.
-    std::size_t text_length(const ole_variant& value) const;
+    std::size_t text_length(const column& c, const ole_variant& value) const;
 
     std::vector<column> m_columns;
     std::vector<label> m_labels;   // of the same columns

@@ -1,10 +1,12 @@
 #include "postgres/pgs_cline.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "platform/pf_num.h"
 #include "platform/pf_utf8.h"
 #include "platform/plat_date.h"
+#include "postgres/pgs_cbin.h"
 #include "postgres/pgs_exc.h"
 #include "tk/tk_utils.h"
 #include "variant/ole_date.h"
@@ -171,11 +173,16 @@ ole_date pgs_checked_date(const ole_variant& value) {
     return d;
 }
 
-void pgs_append_date_text(const ole_variant& value, std::string& out) {
-    const ole_date d = pgs_checked_date(value);
+void pgs_append_date_text(const ole_variant& value, std::string& out, int date, int fraction) {
+    ole_date d = pgs_checked_date(value);
     if (d.kind() != ole_date::kind_time) {
+        // A date and time at midnight is still one (a column of them would
+        // otherwise mix two forms); a date has no time.
+        const bool with_time = date == 1 || (date == 0 && d.kind() == ole_date::kind_date_time);
+        d.set_kind(ole_date::kind_date);
         d.append_to(out);
-        return;
+        if (!with_time) return;
+        out += ' ';
     }
     const plat_systemtime& t = value.get_time();
     char buf[16];
@@ -184,14 +191,18 @@ void pgs_append_date_text(const ole_variant& value, std::string& out) {
     o = put2(o, t.minute);
     *o++ = ':';
     o = put2(o, t.second);
-    if (t.microsecond != 0) {
+    // As many digits as the source column has (DATETIME(3): .500), else six
+    // when there is a fraction.
+    const int digits = fraction >= 0 ? fraction : t.microsecond != 0 ? 6 : 0;
+    if (digits > 0) {
         *o++ = '.';
-        std::uint32_t us = t.microsecond;
+        char us[6];
+        std::uint32_t v = t.microsecond;
         for (int i = 5; i >= 0; --i) {
-            o[i] = char('0' + us % 10);
-            us /= 10;
+            us[i] = char('0' + v % 10);
+            v /= 10;
         }
-        o += 6;
+        for (int i = 0; i < digits && i < 6; ++i) *o++ = us[i];
     }
     out.append(buf, static_cast<std::size_t>(o - buf));
 }
@@ -215,6 +226,84 @@ void pgs_copy_buffer::add_bytes(const ole_variant& value) {
     if (n) pf_hex_encode(a->data(), n, o + 3);
 }
 
+void pgs_copy_buffer::add_text_bytes(const ole_variant& value, const pgs_text_form& form) {
+    if (value.holds_utf8()) {
+        const std::string_view text = value.utf8_view();
+        m_buf.append("\\\\x", 3);
+        if (text.size() >= m_piece_size) {
+            m_pieces.add(m_buf.size(), text.data(), text.size(), 1, hex_slice);
+            return;
+        }
+        const std::size_t old = m_buf.size();
+        m_buf.resize(old + 2 * text.size());
+        pf_hex_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), m_buf.data() + old);
+        return;
+    }
+    // Wide text, a number or a date: its text (checked as any text is), then its bytes.
+    std::string text;
+    if (value.vartype() == VT_BSTR) {
+        check_wide_text(value.text_view());
+        text = tk_to_utf8(value.text_view());
+    } else if (value.vartype() == VT_DATE) {
+        pgs_append_date_text(value, text, form.date, form.fraction);
+    } else if (value.vartype() == VT_R4 || value.vartype() == VT_R8) {
+        pgs_append_real_text(value, text, form.single);
+    } else {
+        pgs_copy_buffer one(64);
+        one.begin_row();
+        one.add(value);
+        text = one.text();
+    }
+    m_buf.append("\\\\x", 3);
+    const std::size_t old = m_buf.size();
+    m_buf.resize(old + 2 * text.size());
+    pf_hex_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), m_buf.data() + old);
+}
+
+void pgs_copy_buffer::add(const ole_variant& value, const pgs_text_form& form) {
+    const VARTYPE vt = value.vartype();
+    if (vt == VT_EMPTY || vt == VT_NULL) {
+        add_null();
+        return;
+    }
+    std::int64_t v = 0;
+    bool above = false;
+    switch (form.k) {
+    case pgs_text_form::kind::bytes:
+        if (vt == VT_ARRAY_UI1) break;
+        separate();
+        add_text_bytes(value, form);
+        return;
+    case pgs_text_form::kind::bits:
+        if (!pgs_integer_value(value, v, above)) break;
+        separate();
+        // BIT(n) holds n bits: the value's n lowest, the highest first.
+        for (int i = form.width - 1; i >= 0; --i)
+            m_buf.push_back(((static_cast<std::uint64_t>(v) >> i) & 1u) ? '1' : '0');
+        return;
+    case pgs_text_form::kind::integer: {
+        if (!pgs_whole_value(value, v, above) || above) break;
+        separate();
+        char buf[24];
+        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+        m_buf.append(buf, static_cast<std::size_t>(r.ptr - buf));
+        return;
+    }
+    case pgs_text_form::kind::plain: break;
+    }
+    if (vt == VT_DATE) {
+        separate();
+        pgs_append_date_text(value, m_buf, form.date, form.fraction);
+        return;
+    }
+    if (vt == VT_R8 && form.single) {
+        separate();
+        pgs_append_real_text(value, m_buf, true);
+        return;
+    }
+    add(value);
+}
+
 void pgs_copy_buffer::add(const ole_variant& value) {
     switch (value.vartype()) {
     case VT_EMPTY:
@@ -230,6 +319,12 @@ void pgs_copy_buffer::add(const ole_variant& value) {
     case VT_ARRAY_UI1:
         separate();
         add_bytes(value);
+        return;
+    case VT_R4:
+    case VT_R8:
+        // As MySQL shows it, never in exponent form where MySQL shows none.
+        separate();
+        pgs_append_real_text(value, m_buf);
         return;
     default:
         if (!pf_is_number_type(value.vartype()))

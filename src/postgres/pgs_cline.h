@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "postgres/pgs_copy.h"
+#include "postgres/pgs_ctext.h"
 
 class ole_date;
 class ole_variant;
@@ -19,7 +20,9 @@ class ole_variant;
 // ole_date (the kind says date, date and time, or time of day).
 ole_date pgs_checked_date(const ole_variant& value);
 // Its COPY text: "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" or "HH:MM:SS[.ffffff]".
-void pgs_append_date_text(const ole_variant& value, std::string& out);
+// date and fraction as in pgs_text_form: a date and time always with its
+// time, and exactly `fraction` digits of a second when that is not -1.
+void pgs_append_date_text(const ole_variant& value, std::string& out, int date = 0, int fraction = -1);
 
 class pgs_copy_buffer {
 public:
@@ -39,6 +42,8 @@ public:
     // a text form) and the text conversion's tk_exception_ex for text that has no
     // UTF-8 form.
     void add(const ole_variant& value);
+    // The same in the form chosen for the field's column (pgs_text_form).
+    void add(const ole_variant& value, const pgs_text_form& form);
     void add_null();
     void end_row() {
         m_buf.push_back('\n');
@@ -88,6 +93,8 @@ private:
         m_first = false;
     }
     void add_bytes(const ole_variant& value);
+    // The UTF-8 bytes of a value's text, as a bytea reads them.
+    void add_text_bytes(const ole_variant& value, const pgs_text_form& form);
 
     void add_text(const ole_variant& value);
 

@@ -1,6 +1,7 @@
 #include "postgres/pgs_engi.h"
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -99,6 +100,7 @@ void pgs_engine::connect(const std::string& host, const std::string& user, const
         pf_held_connection previous = m_breaker.hold(conn->libpqxx().sock());
         try {
             lift_session_limits(*conn);
+            if (m_zone_set) set_time_zone(*conn);
         } catch (...) {
             m_breaker.restore(std::move(previous));
             throw;
@@ -126,8 +128,52 @@ void pgs_engine::lift_session_limits(pgs_connection& conn) {
     // would end the literal early (as pg_dump, the session pins it).
     work.exec("SET standard_conforming_strings = on");
     work.exec("SET statement_timeout = 0");
+    // Each table's load is one read-committed transaction: its lock of this
+    // system's own makes a second run wait for the first and then see its
+    // commit. Opened at a stricter default isolation (ALTER DATABASE ... SET
+    // default_transaction_isolation) it would keep the snapshot taken before
+    // that wait, and fail on what the first run made.
+    work.exec("SET default_transaction_isolation = 'read committed'");
     if (conn.libpqxx().server_version() >= 90600) work.exec("SET idle_in_transaction_session_timeout = 0");
     if (conn.libpqxx().server_version() >= 140000) work.exec("SET idle_session_timeout = 0");
+}
+
+void pgs_engine::use_time_zone(const std::string& name, int offset_seconds) {
+    m_zone_name.clear();
+    m_zone_offset = offset_seconds;
+    m_zone_set = true;
+    if (!name.empty()) {
+        // A zone of that name whose rules put it where MySQL's is now keeps
+        // their daylight-saving changes too. Tried in a transaction of its
+        // own, which a name the server does not know only rolls back.
+        try {
+            pgs_read_committed_tx tx(connection().libpqxx(), "time_zone");
+            pgs_exec_params(tx, "SELECT set_config('TimeZone', $1, true)", name);
+            if (tx.exec("SELECT EXTRACT(TIMEZONE FROM now())::int")[0][0].as<int>() == offset_seconds)
+                m_zone_name = name;
+        } catch (const std::exception& e) {
+            tk_trace(2, "Time zone %s is not one of PostgreSQL's: %s", name.c_str(), e.what());
+        }
+    }
+    pgs_guard([&] { set_time_zone(connection()); });
+}
+
+void pgs_engine::set_time_zone(pgs_connection& conn) const {
+    pqxx::nontransaction work(conn.libpqxx(), "time_zone");
+    if (!m_zone_name.empty()) {
+        tk_trace(2, "PostgreSQL session time zone: %s", m_zone_name.c_str());
+        pgs_exec_params(work, "SELECT set_config('TimeZone', $1, false)", m_zone_name);
+        return;
+    }
+    // An offset such as +02:00, or a name the server lacks (an abbreviation
+    // such as CEST): the offset it has now. As an interval its sign is
+    // east of UTC (a zone written '+02:00' would be read POSIX-wise, west).
+    const int minutes = m_zone_offset / 60;
+    const int a = minutes < 0 ? -minutes : minutes;
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", minutes < 0 ? '-' : '+', a / 60, a % 60);
+    tk_trace(2, "PostgreSQL session time zone: %s", text);
+    work.exec(std::string("SET TIME ZONE INTERVAL '") + text + "' HOUR TO MINUTE");
 }
 
 void pgs_engine::break_connection() noexcept {

@@ -61,6 +61,12 @@ public:
     // is found by the next one. Never throws.
     bool connection_usable() const noexcept;
 
+    // Timestamps with time zone that this session reads are taken in this
+    // zone from now on (and after a reconnect): the zone name when the server
+    // knows it and it is offset_seconds from UTC now, else that fixed offset.
+    // pgs_exception when the server refuses.
+    void use_time_zone(const std::string& name, int offset_seconds);
+
     const std::string& db_name() const noexcept { return m_db_name; }
     const std::string& host() const noexcept { return m_host; }
     const std::string& user() const noexcept { return m_user; }
@@ -75,6 +81,7 @@ public:
 
 private:
     static void lift_session_limits(pgs_connection& conn);
+    void set_time_zone(pgs_connection& conn) const;
 
     std::string m_db_name;
     // What the current connection was opened on (empty: the maintenance
@@ -84,6 +91,10 @@ private:
     std::string m_user;
     std::string m_password;
     int m_port = 0;
+    // use_time_zone's: the zone name (empty: none) or else the offset.
+    std::string m_zone_name;
+    int m_zone_offset = 0;
+    bool m_zone_set = false;
     std::unique_ptr<pgs_connection> m_connection;
     std::unique_ptr<pgs_name_validator> m_name_rules;
     // Holds the connection's socket for break_connection, which another

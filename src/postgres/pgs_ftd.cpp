@@ -24,5 +24,13 @@ udb_value_domain pgs_ftd::domain() const {
     if (type.starts_with("timestamp")) return {kind::date_time, -1, fraction};
     if (type.starts_with("time")) return {kind::time, -1, fraction};
     if (type == "character varying" || type == "character" || type == "text") return {kind::text, -1, -1};
-    return {};
+    if (type == "bit") return {kind::bits, static_cast<int>(size), 0};
+    if (type == "bit varying") return {kind::bits, size ? static_cast<int>(size) : -1, 1};
+    // Read from the text of any value (bytea as its bytes, boolean checked
+    // value by value).
+    if (type == "bytea" || type == "boolean") return {};
+    // Every other type reads text by rules of its own: a uuid, an enum, inet,
+    // json, an array, an interval, a range, a point would refuse some text
+    // values; a tsvector or a name would change them.
+    return {kind::opaque, -1, -1};
 }

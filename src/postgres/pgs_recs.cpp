@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "postgres/pgs_db.h"
 #include "postgres/pgs_edge.h"
@@ -85,6 +86,9 @@ void pgs_recordset::init_schema() {
                 "SELECT ordinal_position, column_name,  data_type, character_maximum_length, column_default, "
                 "is_nullable, numeric_precision, numeric_precision_radix, numeric_scale, datetime_precision "
                 "FROM information_schema.columns  WHERE table_schema = $1 AND table_name = $2 "
+                // A generated column is computed by the server: COPY may not
+                // name it, and no field goes to it.
+                "AND is_generated = 'NEVER' "
                 "order by table_name, ordinal_position ";
             const pqxx::result r = pgs_exec_params(tx, statement, tk_to_utf8(m_schema_name), tk_to_utf8(m_bare_name));
             for (const auto& row : r) {
@@ -119,15 +123,23 @@ void pgs_recordset::take_fields_of(const udb_schema& source) {
     const std::vector<std::size_t> pairs = source.pair_by_name(m_schema);
     m_copy_columns.clear();
     m_field_columns.clear();
+    m_forms.clear();
     m_fields = m_schema.size();
     if (pairs.empty()) {
         tk_trace(2, "Columns paired by position");
-        return;
+    } else {
+        tk_trace(2, "Columns paired by name");
+        for (std::size_t dest : pairs)
+            m_copy_columns.push_back(pgs_quote_ident(tk_to_utf8(m_schema[dest]->name.str())));
+        m_field_columns = pairs;
+        m_fields = pairs.size();
     }
-    tk_trace(2, "Columns paired by name");
-    for (std::size_t dest : pairs) m_copy_columns.push_back(pgs_quote_ident(tk_to_utf8(m_schema[dest]->name.str())));
-    m_field_columns = pairs;
-    m_fields = pairs.size();
+    for (std::size_t i = 0; i < m_fields && i < source.size(); ++i) {
+        const std::size_t at = m_field_columns.empty() ? i : m_field_columns[i];
+        m_forms.push_back(pgs_text_form_for(*source[i], dynamic_cast<const pgs_ftd*>(m_schema[at])));
+    }
+    // A source shorter than the table is refused row by row (append_record).
+    if (m_forms.size() < m_fields) m_forms.clear();
 }
 
 template <class Step>
@@ -151,14 +163,14 @@ void pgs_recordset::open_copy() {
                 throw pgs_load_failure_from(e, conn.libpqxx());
             }
         }
+        // The columns are always named: a table's generated columns are not
+        // among them, and COPY may name no generated column.
         std::string statement = "COPY " + m_quoted;
-        if (!m_copy_columns.empty()) {
-            statement += " (";
-            for (std::size_t i = 0; i < m_copy_columns.size(); ++i) {
-                if (i) statement += ", ";
-                statement += m_copy_columns[i];
-            }
-            statement += ")";
+        for (std::size_t i = 0; i < m_fields; ++i) {
+            statement += i ? ", " : " (";
+            statement +=
+                m_copy_columns.empty() ? pgs_quote_ident(tk_to_utf8(m_schema[i]->name.str())) : m_copy_columns[i];
+            if (i + 1 == m_fields) statement += ")";
         }
         statement += " FROM STDIN";
         std::vector<pgs_binary_kind> kinds;
@@ -173,6 +185,8 @@ void pgs_recordset::open_copy() {
             columns.push_back(at < m_schema.size() ? dynamic_cast<const pgs_ftd*>(m_schema[at]) : nullptr);
         }
         m_checks = pgs_column_checks(columns);
+        for (std::size_t i = 0; i < m_forms.size(); ++i) m_checks.text_form(i, m_forms[i]);
+        if (kinds.empty()) m_checks.limit_bytea(pgs_column_checks::text_copy_max_bytes);
         m_copy = &m_load->start_copy(statement);
         // Large cells go from the value itself, never copied whole.
         if (!kinds.empty()) {
@@ -256,6 +270,12 @@ void pgs_recordset::append_record(const udb_record& record) {
 template <class Row>
 void pgs_recordset::add_fields(Row& row, const udb_record& record) {
     const std::size_t n = m_fields;
+    if constexpr (std::is_same_v<Row, pgs_copy_buffer>) {
+        if (!m_forms.empty()) {
+            for (std::size_t i = 0; i < n; ++i) row.add(checked(i, record[i]), m_forms[i]);
+            return;
+        }
+    }
     for (std::size_t i = 0; i < n; ++i) row.add(checked(i, record[i]));
 }
 

@@ -78,7 +78,8 @@ public:
     // Records will bring the fields of `source`, in its order. When the table
     // has a column of each of their names (udb_schema::pair_by_name), each
     // field goes to the column of its name (COPY with a column list);
-    // otherwise field i goes to column i.
+    // otherwise field i goes to column i. Each field is written as text in
+    // the form its column reads as the value MySQL shows (pgs_text_form_for).
     void take_fields_of(const udb_schema& source);
     // The table was made here from its source's columns: rows go in COPY's
     // binary format, each value encoded for its column's type, when every
@@ -146,6 +147,8 @@ private:
     std::vector<std::string> m_copy_columns;
     // The column each field goes to, in the same order; empty: field i to column i.
     std::vector<std::size_t> m_field_columns;
+    // How each field is written as text (take_fields_of); empty: as its value says.
+    std::vector<pgs_text_form> m_forms;
     pgs_column_checks m_checks;  // of the columns the fields go to, made with the COPY
     std::vector<tk_exception> m_stored_as_null;
     std::size_t m_fields = 0;  // fields taken from each record

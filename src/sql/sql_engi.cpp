@@ -3,6 +3,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <cstdlib>
 #include <string_view>
 
 #include "sql/sql_db.h"
@@ -346,6 +347,18 @@ std::unique_ptr<udb_database> sql_engine::open_db(const std::wstring& name, int 
     const std::string utf8 = tk_to_utf8(name);
     if (mysql_select_db(handle(), utf8.c_str()) != 0) throw_select_failure(handle());
     return std::make_unique<sql_database>(*this, name, mode);
+}
+
+sql_time_zone sql_engine::session_time_zone() {
+    sql_time_zone zone;
+    zone.name = sql_read_value(handle(), "SELECT IF(@@session.time_zone = 'SYSTEM', @@system_time_zone, "
+                                         "@@session.time_zone)")
+                    .value_or("");
+    const std::string offset =
+        sql_read_value(handle(), "SELECT TIMESTAMPDIFF(SECOND, UTC_TIMESTAMP(), NOW())").value_or("0");
+    zone.offset_seconds = std::atoi(offset.c_str());
+    tk_trace(2, "MySQL session time zone: %s (%d s)", zone.name.c_str(), zone.offset_seconds);
+    return zone;
 }
 
 std::string sql_engine::quote(const std::string& utf8_name) const {

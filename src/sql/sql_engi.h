@@ -21,6 +21,14 @@ class udb_record;
 class udb_schema;
 class udb_validator;
 
+// The zone a session reads TIMESTAMP values in (they arrive as their
+// wall-clock time there): its name as the server gives it and its offset
+// from UTC now, in seconds east.
+struct sql_time_zone {
+    std::string name;
+    int offset_seconds = 0;
+};
+
 class sql_engine : public udb_engine, public tk_singleton<sql_engine> {
 public:
     // Registers the singleton (tk_singl 35 for a second one) and initialises
@@ -58,6 +66,10 @@ public:
     // once). Any failure is false. Never throws.
     // `refusal`, when given, receives why it may not be read.
     bool prepares(const std::wstring& database, const std::wstring& sql, std::string* refusal = nullptr);
+
+    // This session's time_zone (the server's system_time_zone when it is
+    // SYSTEM) and its offset now. sql_exception when it cannot be read.
+    sql_time_zone session_time_zone();
 
     // A table name quoted for statements by the server's rule (UTF-8 in, UTF-8 out).
     std::string quote(const std::string& utf8_name) const;

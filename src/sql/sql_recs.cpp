@@ -332,7 +332,9 @@ void sql_recordset::describe() {
             if (precision < 1) precision = 1;
             subtype = f.decimals + (static_cast<std::uint32_t>(precision) << 8);
         }
-        m_schema.add(std::make_unique<t_ftd>(size, col.name, vt, not_null, auto_increment, ole_variant(), subtype));
+        t_ftd* added =
+            m_schema.add(std::make_unique<t_ftd>(size, col.name, vt, not_null, auto_increment, ole_variant(), subtype));
+        if (f.type == MYSQL_TYPE_BIT) added->bits = static_cast<std::uint8_t>(f.length);
     }
     // Described only: a table's statement returned no rows. A query's text
     // cannot be limited from outside without changing what its columns are:

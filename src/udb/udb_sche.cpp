@@ -31,6 +31,12 @@ int fraction_digits(std::uint32_t size, std::uint32_t whole_width) {
 
 bool udb_keeps_values(const udb_value_domain& src, const udb_value_domain& dest) {
     using kind = udb_value_domain::kind;
+    // Input rules of the destination's own: no source type is known to meet them.
+    if (dest.k == kind::opaque) return false;
+    // A bit string keeps its bits only in a column of as many (or, varying, at least as many).
+    if (dest.k == kind::bits)
+        return src.k == kind::bits &&
+               (dest.scale == 0 ? src.digits == dest.digits : dest.digits < 0 || src.digits <= dest.digits);
     if (src.k == kind::unknown || dest.k == kind::unknown) return true;
     switch (dest.k) {
     case kind::real:
@@ -106,6 +112,7 @@ bool t_ftd::operator==(const t_ftd& other) const {
 
 udb_value_domain t_ftd::domain() const {
     using kind = udb_value_domain::kind;
+    if (bits) return {kind::bits, bits, 0};
     switch (vartype) {
     case VT_BOOL: return {kind::integer, 1, 0};
     case VT_I1:

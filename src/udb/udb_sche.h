@@ -11,14 +11,18 @@
 // The values a column holds, finer than its type code: what appending into an
 // existing column needs so that no value is rounded or cut on the way.
 struct udb_value_domain {
-    enum class kind : std::uint8_t { unknown, text, integer, real, decimal, date, date_time, time };
+    // bits: a bit string; opaque: a type that reads text by input rules of
+    // its own (uuid, json, an enum, an array, ...), which no source column's
+    // values are known to meet.
+    enum class kind : std::uint8_t { unknown, text, integer, real, decimal, date, date_time, time, bits, opaque };
     kind k = kind::unknown;
     // integer: decimal digits of the widest value; real: significant digits
     // that survive a round trip (6 single, 15 double); decimal: digits before
     // the point. -1: unbounded.
     int digits = -1;
     // decimal: digits after the point (-1: unbounded); date_time and time:
-    // digits of the fraction of a second (-1: not known).
+    // digits of the fraction of a second (-1: not known); bits: 0 exactly
+    // `digits` bits, 1 at most that many (-1 digits: any number).
     int scale = -1;
 };
 
@@ -60,6 +64,9 @@ struct t_ftd {
     // The source computes the default from an expression that does not come
     // along (def_value is then empty): a default all the same.
     bool b_default_computed = false;
+    // A bit string of this many bits (MySQL BIT(n)), its values held as
+    // integers; 0: not one.
+    std::uint8_t bits = 0;
 };
 
 // Whether the column is NOT NULL where it is copied to. The reader refuses a

@@ -321,12 +321,26 @@ TEST(VekagentDest, a_made_name_without_a_recorded_source_is_neither_skipped_nor_
 // ---------------------------------------------------------------- two runs at once
 
 // The first run is held (SIGSTOP) in the middle of its COPY: the table it
-// replaces is still the one in the catalogue and a reader waits for the new
-// one instead of seeing part of it; the table it has not reached does not
-// exist. A second run started then waits for the first, and each table ends
-// up holding its rows once.
-TEST(VekagentDest, a_second_run_waits_for_the_first_and_nobody_sees_a_table_half_made) {
-    scratch_dbs dbs("vkd_two_runs");
+// replaces (mode 1) is still the one in the catalogue and a reader waits for
+// the new one instead of seeing part of it; the table it has not reached does
+// not exist. A second run started then waits for the first, and each table
+// ends up holding its rows once (mode 3: the rows it had and those of each
+// run). The same whatever isolation the destination database gives its
+// transactions by default.
+struct two_runs_case {
+    const char* mode;
+    const char* isolation;  // the database's default_transaction_isolation; empty: the server's
+};
+
+class VekagentTwoRuns : public ::testing::TestWithParam<two_runs_case> {};
+
+TEST_P(VekagentTwoRuns, a_second_run_waits_for_the_first_and_nobody_sees_a_table_half_made) {
+    const two_runs_case& c = GetParam();
+    const bool merge = std::string(c.mode) == "--mode=3";
+    scratch_dbs dbs("vkd_two_runs", {.unique = true});
+    if (*c.isolation)
+        pg_exec("postgres", "ALTER DATABASE " + pg_quote_ident(dbs.dest()) + " SET default_transaction_isolation = '" +
+                                c.isolation + "'");
     const int big = 300000;
     dbs.my.exec("CREATE TABLE a_big (id INT PRIMARY KEY, s VARCHAR(40) NOT NULL)");
     dbs.my.exec("INSERT INTO a_big SELECT seq, CONCAT('row-', seq) FROM seq_1_to_" + std::to_string(big));
@@ -336,7 +350,7 @@ TEST(VekagentDest, a_second_run_waits_for_the_first_and_nobody_sees_a_table_half
     const std::string oid_of_a_big = "SELECT 'a_big'::regclass::oid";
     const db_rows old_table = pg_query(dbs.dest(), oid_of_a_big);
 
-    agent_process first(dbs.agent_args({"--mode=1"}), 300);
+    agent_process first(dbs.agent_args({c.mode}), 300);
     ASSERT_TRUE(wait_until(
         [&] {
             return first.finished() ||
@@ -351,10 +365,12 @@ TEST(VekagentDest, a_second_run_waits_for_the_first_and_nobody_sees_a_table_half
     kill(first.pid(), SIGSTOP);
 
     EXPECT_EQ(pg_query(dbs.dest(), oid_of_a_big), old_table);
-    EXPECT_TRUE(reading_waits(dbs.dest(), "a_big"));
+    if (!merge) {
+        EXPECT_TRUE(reading_waits(dbs.dest(), "a_big"));
+    }
     EXPECT_FALSE(pg_has_table(dbs.dest(), "b_small"));
 
-    agent_process second(dbs.agent_args({"--mode=1"}), 300);
+    agent_process second(dbs.agent_args({c.mode}), 300);
     EXPECT_TRUE(waits_for_lock(second, dbs.dest())) << "the second run did not wait for the first";
     EXPECT_EQ(pg_query(dbs.dest(), oid_of_a_big), old_table);
     kill(first.pid(), SIGCONT);
@@ -363,12 +379,28 @@ TEST(VekagentDest, a_second_run_waits_for_the_first_and_nobody_sees_a_table_half
     const agent_result r2 = second.wait();
     EXPECT_EQ(r1.status, 0) << show(r1);
     EXPECT_EQ(r2.status, 0) << show(r2);
-    EXPECT_EQ(pg_query(dbs.dest(), "SELECT count(*), count(DISTINCT id), min(id), max(id) FROM a_big"),
-              (db_rows{{cell(std::to_string(big).c_str()), cell(std::to_string(big).c_str()), cell("1"),
-                        cell(std::to_string(big).c_str())}}));
+    const std::string n = std::to_string(big);
+    const db_rows expected = merge ? db_rows{{cell(std::to_string(2 * big + 1).c_str()),
+                                              cell(std::to_string(big + 1).c_str()), cell("-1"), cell(n.c_str())}}
+                                   : db_rows{{cell(n.c_str()), cell(n.c_str()), cell("1"), cell(n.c_str())}};
+    EXPECT_EQ(pg_query(dbs.dest(), "SELECT count(*), count(DISTINCT id), min(id), max(id) FROM a_big"), expected);
+    // Mode 3 appends the second run's rows to the table the first made.
     EXPECT_EQ(pg_query(dbs.dest(), "SELECT count(*), count(DISTINCT id) FROM b_small"),
-              (db_rows{{cell("10"), cell("10")}}));
+              (db_rows{{cell(merge ? "20" : "10"), cell("10")}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(VekagentDest, VekagentTwoRuns,
+                         ::testing::Values(two_runs_case{"--mode=1", ""}, two_runs_case{"--mode=1", "serializable"},
+                                           two_runs_case{"--mode=1", "repeatable read"},
+                                           two_runs_case{"--mode=3", "serializable"},
+                                           two_runs_case{"--mode=3", "repeatable read"}),
+                         [](const ::testing::TestParamInfo<two_runs_case>& p) {
+                             std::string name = std::string("mode") + p.param.mode[7] + "_" +
+                                                (*p.param.isolation ? p.param.isolation : "default");
+                             for (char& ch : name)
+                                 if (ch == ' ') ch = '_';
+                             return name;
+                         });
 
 // Two runs from different sources whose tables meet on one name (Orders and
 // orders): the second waits while the first makes the table, then finds it

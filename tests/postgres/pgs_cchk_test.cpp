@@ -49,6 +49,32 @@ TEST(PgsColumnChecks, NumbersFitNumericAsTheServerRoundsThem) {
     }
 }
 
+// A boolean takes 0 and 1 and the words the server reads; a bytea in a text
+// COPY no more bytes than one line carries.
+TEST(PgsColumnChecks, BooleansAndLargeBytes) {
+    pgs_ftd flag(0, udb_name(L"b"), VT_BOOL, false, "boolean");
+    pgs_ftd bytes(0, udb_name(L"y"), VT_BLOB, false, "bytea");
+    pgs_column_checks checks({&flag, &bytes});
+    for (const ole_variant& v : {ole_variant(true), ole_variant(false), ole_variant(static_cast<signed char>(1)),
+                                 ole_variant(0), ole_variant(L"yes"), ole_variant(L" Off "), ole_variant(L"t"),
+                                 ole_variant(L"FALS"), ole_variant(L"on"), ole_variant(L"0")})
+        EXPECT_TRUE(checks.takes(0, v)) << v.to_string();
+    for (const ole_variant& v : {ole_variant(2), ole_variant(-1), ole_variant(1.0), ole_variant(L"o"),
+                                 ole_variant(L"maybe"), ole_variant(L"truest"), ole_variant(L"")})
+        EXPECT_FALSE(checks.takes(0, v)) << v.to_string();
+    EXPECT_EQ(checks.why_not(0, ole_variant(2)), L"The value 2 of column 'b' does not fit boolean");
+    EXPECT_EQ(checks.why_not(0, ole_variant(L"maybe")), L"The text 'maybe' of column 'b' is no boolean");
+
+    const ole_variant five(std::vector<unsigned char>(5, 0x5C));
+    EXPECT_TRUE(checks.takes(1, five));
+    checks.limit_bytea(4);
+    EXPECT_FALSE(checks.takes(1, five));
+    EXPECT_TRUE(checks.takes(1, ole_variant(std::vector<unsigned char>(4, 0x5C))));
+    EXPECT_TRUE(checks.takes(1, ole_variant(L"text goes as its bytes")));
+    EXPECT_EQ(checks.why_not(1, five),
+              L"The value of column 'y' is 5 bytes long, more than a text COPY line carries (4 bytes)");
+}
+
 TEST(PgsColumnChecks, ValuesAreJudgedByTheirColumn) {
     pgs_ftd num(0, udb_name(L"n"), VT_DECIMAL, false, "numeric", 5, 2);
     pgs_ftd any_num(0, udb_name(L"a"), VT_DECIMAL, true, "numeric");
@@ -80,12 +106,21 @@ TEST(PgsColumnChecks, ValuesAreJudgedByTheirColumn) {
     EXPECT_TRUE(checks.takes(0, ole_variant(L"12345")));  // text: the server reads it
     EXPECT_TRUE(checks.takes(1, ole_variant(1e300)));
 
-    // Integers against smallint; what is not an integer is the writer's to read.
+    // Integers against smallint; a real or a decimal only when whole.
     EXPECT_TRUE(checks.takes(2, ole_variant(static_cast<short>(-32768))));
     EXPECT_FALSE(checks.takes(2, ole_variant(40000)));
     EXPECT_EQ(checks.why_not(2, ole_variant(40000)), L"The value 40000 of column 's' does not fit smallint");
     EXPECT_TRUE(checks.takes(2, ole_variant(true)));
-    EXPECT_TRUE(checks.takes(2, ole_variant(1.5)));
+    EXPECT_FALSE(checks.takes(2, ole_variant(1.5)));
+    EXPECT_EQ(checks.why_not(2, ole_variant(1.5)), L"The value 1.5 of column 's' does not fit smallint");
+    EXPECT_TRUE(checks.takes(2, ole_variant(-32768.0)));
+    EXPECT_FALSE(checks.takes(2, ole_variant(32768.0f)));
+    EXPECT_FALSE(checks.takes(2, ole_variant(1e300)));
+    EXPECT_TRUE(checks.takes(2, ole_variant::from_string("12.000", VT_DECIMAL)));
+    EXPECT_FALSE(checks.takes(2, ole_variant::from_string("12.010", VT_DECIMAL)));
+    EXPECT_FALSE(checks.takes(2, ole_variant::from_string("0.5", VT_DECIMAL)));
+    EXPECT_FALSE(checks.takes(2, ole_variant::from_string("99999999999999999999", VT_DECIMAL)));
+    EXPECT_TRUE(checks.takes(2, ole_variant(L"7")));  // text: the server reads it
 
     // Text by its characters, not its bytes; numbers by the text they are sent as.
     ole_variant utf8;

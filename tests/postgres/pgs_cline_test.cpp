@@ -1,6 +1,7 @@
 // COPY line encoding without a server: the exact bytes each value becomes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ TEST(PgsCopyBuffer, values_become_their_copy_text) {
         {ole_variant(-5), "-5"},
         {ole_variant(18446744073709551615ull), "18446744073709551615"},
         {ole_variant(-9223372036854775807ll - 1), "-9223372036854775808"},
-        {ole_variant(1.2345678901234567e300), "1.2345678901234567e+300"},
+        {ole_variant(1.2345678901234567e300), "1.2345678901234567e300"},
         {ole_variant(true), "1"},
         {ole_variant(time_of(12, 34, 56)), "12:34:56"},
         {ole_variant(time_of(0, 0, 0)), "00:00:00"},
@@ -74,6 +75,87 @@ TEST(PgsCopyBuffer, values_become_their_copy_text) {
         {ole_variant(date_of(1999, 12, 31, 23, 59, 59, 123456)), "1999-12-31 23:59:59.123456"},
     };
     for (const auto& c : cases) EXPECT_EQ(one(c.value), c.text) << "vt=" << c.value.vartype();
+}
+
+// As MySQL shows them: the shortest text that reads back as the same value,
+// an exponent only outside -15 to 14.
+TEST(PgsCopyBuffer, reals_are_the_shortest_text_of_the_same_value) {
+    const struct {
+        ole_variant value;
+        const char* text;
+    } cases[] = {
+        {ole_variant(100.0), "100"},
+        {ole_variant(0.5), "0.5"},
+        {ole_variant(1e-7), "0.0000001"},
+        {ole_variant(1e-15), "0.000000000000001"},
+        {ole_variant(1e-16), "1e-16"},
+        {ole_variant(123456789012345.0), "123456789012345"},
+        {ole_variant(1e15), "1e15"},
+        {ole_variant(-1.5e-300), "-1.5e-300"},
+        {ole_variant(0.1 + 0.2), "0.30000000000000004"},
+        {ole_variant(1.2345678901234568e17), "1.2345678901234568e17"},
+        {ole_variant(0.0), "0"},
+        {ole_variant(-0.0), "-0"},
+        {ole_variant(0.1f), "0.1"},
+        {ole_variant(1234567.0f), "1234567"},
+        {ole_variant(3.4028235e38f), "3.4028235e38"},
+        {ole_variant(1.17549435e-38f), "1.1754944e-38"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(one(c.value), c.text) << "vt=" << c.value.vartype();
+    // Every text reads back as the double it was made from.
+    for (double x = 1e-20; x < 1e20; x *= 7.3) {
+        for (const double v : {x, -x / 3, 1 / x}) {
+            const std::string text = one(ole_variant(v));
+            EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+        }
+    }
+}
+
+// The form of a field's column: its source's date kind and digits of a
+// second, bit strings, the bytes of text for bytea, whole numbers for an
+// integer column.
+TEST(PgsCopyBuffer, values_take_the_form_of_their_column) {
+    using kind = pgs_text_form::kind;
+    const pgs_text_form date_time{kind::plain, 1, -1, 0};
+    const pgs_text_form millis{kind::plain, 1, 3, 0};
+    const pgs_text_form bits8{kind::bits, 0, -1, 8};
+    const pgs_text_form bytes{kind::bytes, 0, -1, 0};
+    const pgs_text_form integer{kind::integer, 0, -1, 0};
+    const struct {
+        ole_variant value;
+        pgs_text_form form;
+        const char* text;
+    } cases[] = {
+        {ole_variant(date_of(2020, 1, 1)), {}, "2020-01-01"},
+        {ole_variant(date_of(2020, 1, 1)), date_time, "2020-01-01 00:00:00"},
+        {ole_variant(date_of(2020, 1, 1, 10, 11, 12, 500000)), millis, "2020-01-01 10:11:12.500"},
+        {ole_variant(date_of(2020, 1, 1)), millis, "2020-01-01 00:00:00.000"},
+        {ole_variant(time_of(10, 0, 0)), pgs_text_form{kind::plain, 3, 2, 0}, "10:00:00.00"},
+        {ole_variant(5ll), bits8, "00000101"},
+        {ole_variant(255ll), bits8, "11111111"},
+        {ole_variant(true), pgs_text_form{kind::bits, 0, -1, 1}, "1"},
+        {ole_variant(L"\\x41"), bytes, "\\\\x5C783431"},
+        {ole_variant::from_string("C:\\new \xC3\xA9", VT_BSTR), bytes, "\\\\x433A5C6E657720C3A9"},
+        {ole_variant(-12), bytes, "\\\\x2D3132"},
+        {ole_variant(0.5), bytes, "\\\\x302E35"},
+        {ole_variant(std::vector<unsigned char>{0x5C}), bytes, "\\\\x5C"},
+        {ole_variant(), bytes, "\\N"},
+        {ole_variant(1e15), integer, "1000000000000000"},
+        {ole_variant(-2.0f), integer, "-2"},
+        {ole_variant::from_string("-2.00", VT_DECIMAL), integer, "-2"},
+        {ole_variant(2.5), integer, "2.5"},  // refused by the column's check before
+        // A FLOAT column's value read as the double of the same value.
+        {ole_variant(double(0.1f)), pgs_text_form{kind::plain, 0, -1, 0, true}, "0.1"},
+        {ole_variant(0.1), pgs_text_form{kind::plain, 0, -1, 0, true}, "0.1"},
+        {ole_variant(double(0.1f)), {}, "0.10000000149011612"},
+        {ole_variant(double(0.1f)), pgs_text_form{kind::bytes, 0, -1, 0, true}, "\\\\x302E31"},
+    };
+    for (const auto& c : cases) {
+        pgs_copy_buffer b;
+        b.begin_row();
+        b.add(c.value, c.form);
+        EXPECT_EQ(b.text(), c.text) << "vt=" << c.value.vartype();
+    }
 }
 
 TEST(PgsCopyBuffer, decimal_keeps_every_digit) {
