@@ -39,7 +39,14 @@ public:
     const std::vector<std::wstring>& restricted_names() const { return m_restricted; }
     const std::vector<std::wstring>& existing_names() const { return m_existing; }
 
+    // The digits of the counter a clashing name gets.
+    static constexpr int counter_digits = 5;
+
 protected:
+    // The first of base + "00000", base + "00001", ... that is acceptable and
+    // not duplicated; an internal assertion when none of them is.
+    std::wstring with_counter(std::wstring base) const;
+
     std::uint32_t m_max_len;
     t_names_map m_mapped;
     std::vector<wchar_t> m_illegal;

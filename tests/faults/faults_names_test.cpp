@@ -66,6 +66,12 @@ std::string rep(const std::string& s, int n) {
     return out;
 }
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 std::string l64(char fill, const std::string& tail) { return std::string(64 - tail.size(), fill) + tail; }
 
 // A source table name and the name it must have in PostgreSQL (as the
@@ -95,12 +101,14 @@ const std::vector<name_case>& table_cases() {
          "\xC3\x9Cn\xC3\xAF"
          "c\xC3\xB6"
          "d\xC3\xA9"},
-        {rep("\xD1\x8F", 40), rep("\xD1\x8F", 29)},          // 40 two-byte letters
+        {rep("\xD1\x8F", 40), rep("\xD1\x8F", 31)},          // 40 two-byte letters: 62 bytes kept
         {rep("\xE8\xA1\xA8", 30), rep("\xE8\xA1\xA8", 21)},  // 90 bytes
         {"1st", "a1st00000"},
         {"A1st", "a1st"},
-        {l64('q', "one"), std::string(29, 'q')},
-        {l64('q', "two"), std::string(24, 'q') + "00000"},
+        {std::string(63, 'q') + "1", std::string(63, 'q')},
+        {std::string(63, 'q') + "2", std::string(58, 'q') + "00000"},
+        {std::string(63, 'k'), std::string(63, 'k')},
+        {"icinga_serviceescalation_contacts", "icinga_serviceescalation_contacts"},
         {"select", "select"},
         {"order", "order"},
         {"user", "user"},
@@ -150,13 +158,21 @@ TEST(FaultsNames, hostile_table_names_convert_under_safe_names) {
     ASSERT_EQ(r.status, 0) << show(r);
 
     std::set<std::string> want = {"public.pg_victim"};
+    std::size_t changed = 0;
     for (const name_case& c : table_cases()) {
         EXPECT_TRUE(want.insert("public." + c.dest).second) << "two tables meet on " << c.dest;
-        // The console shows a tab or a line feed of a name escaped.
+        // The console shows a tab or a line feed of a name escaped, and
+        // right after its table's line the name it got when that is another.
         std::string shown;
         for (const char ch : c.source) shown += ch == '\t' ? "\\t" : ch == '\n' ? "\\n" : std::string(1, ch);
-        EXPECT_NE(r.out.find("Converting table " + shown + "(3 records)\n"), std::string::npos) << c.source;
+        std::string lines = "Converting table " + shown + "(3 records)\n";
+        if (c.dest != c.source) {
+            lines += "Table '" + shown + "' is created as '" + c.dest + "'\n";
+            ++changed;
+        }
+        EXPECT_NE(r.out.find(lines), std::string::npos) << c.source << "\n" << r.out;
     }
+    EXPECT_EQ(count_of(r.out, " is created as "), changed) << r.out;
     EXPECT_EQ(pg_all_tables(dbs.dest()), want);
     for (const name_case& c : table_cases()) expect_rows_equal(dbs, c.source, c.dest);
     EXPECT_EQ(pg_query(dbs.dest(), "SELECT k FROM pg_victim"), (db_rows{{db_cell("7")}}));
@@ -191,8 +207,9 @@ TEST(FaultsNames, hostile_column_names_keep_their_values) {
          "\xC3\x9C"
          "ber"},
         {"1st", "A1st"},
-        {l64('c', "1"), std::string(29, 'c')},
-        {l64('c', "2"), std::string(24, 'c') + "00000"},
+        {l64('c', "1"), std::string(63, 'c')},
+        {l64('c', "2"), std::string(58, 'c') + "00000"},
+        {"attributes_price_factor_onetime_offset", "attributes_price_factor_onetime_offset"},
         {"select", "select"},
         {"user", "user"},
         {"Mixed", "Mixed"},
@@ -219,6 +236,12 @@ TEST(FaultsNames, hostile_column_names_keep_their_values) {
     std::vector<std::string> want_names;
     for (const name_case& c : cols) want_names.push_back(c.dest);
     EXPECT_EQ(pg_columns(dbs.dest(), "t"), want_names);
+    // Each renamed column is said once, in the source's order, after the
+    // table's line.
+    std::string said = "Converting table t(2 records)\n";
+    for (const name_case& c : cols)
+        if (c.dest != c.source) said += "Column '" + c.source + "' of table 't' is created as '" + c.dest + "'\n";
+    EXPECT_NE(r.out.find(said + "Converting table victim(1 records)\n"), std::string::npos) << r.out;
 
     // Column by column, by position: each value in the column it came from.
     std::string select;
@@ -250,7 +273,7 @@ TEST(FaultsNames, tab_file_with_hostile_names) {
          "\xC3\x9Cn\xC3\xAF"
          "c\xC3\xB6"
          "d\xC3\xA9"},
-        {l64('q', "two"), std::string(24, 'q') + "00000"},  // the cut name is the first one's
+        {std::string(63, 'q') + "2", std::string(58, 'q') + "00000"},  // the cut name is the first one's
     };
     const std::string file = "/tmp/fnam_tabf_" + std::to_string(::getpid()) + ".txt";
     {
