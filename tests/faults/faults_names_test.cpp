@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -453,4 +455,104 @@ TEST(FaultsNames, profile_selection_with_hostile_names) {
     for (const name_case& c : picked) want.insert("public." + c.dest);
     EXPECT_EQ(pg_all_tables(dbs.dest()), want);
     for (const name_case& c : picked) expect_rows_equal(dbs, c.source, c.dest);
+}
+
+// A destination made by runs that cut every name longer than 30 characters to
+// 29 and counted clashes after 24: its tables record their sources, so later
+// runs find them under those names. Mode 2 skips them, modes 3 and 4 append
+// to them (the columns whose names were cut paired by position), mode 1
+// replaces them under the same table names; no second table appears, and the
+// names each run uses other than the source's are said once, on the console
+// and in the log.
+TEST(FaultsNames, a_destination_made_under_the_old_cut_names_stays_in_use) {
+    name_dbs dbs("fnam_oldcut", "fnam_oldcut");
+    const std::string lines = "customer_shipping_address_lines";
+    const std::string line_col = "customer_shipping_address_line_";
+    dbs.my.exec("CREATE TABLE " + lines + " (id INT PRIMARY KEY, " + line_col + "1 VARCHAR(40), " + line_col +
+                "2 VARCHAR(40), " + line_col + "3 VARCHAR(40), " +
+                // An index of 64 characters: nothing is made of it in PostgreSQL.
+                "KEY " + line_col + "1_and_2_for_the_lookup_of_shipmen (" + line_col + "1, " + line_col + "2))");
+    dbs.my.exec("INSERT INTO " + lines + " VALUES (1, 'a1', 'a2', 'a3'), (2, 'b1', NULL, 'b3')");
+    dbs.my.exec("CREATE TABLE zen_attributes (id INT PRIMARY KEY, attributes_price_factor_onetime_offset "
+                "DECIMAL(15,4))");
+    dbs.my.exec("INSERT INTO zen_attributes VALUES (1, 1.5)");
+    // What those runs made, each table with a row of its own.
+    pg_exec(dbs.dest(),
+            "CREATE TABLE customer_shipping_address_lin (id integer NOT NULL, customer_shipping_address_lin "
+            "varchar(40), customer_shipping_addres00000 varchar(40), customer_shipping_addres00001 varchar(40));"
+            "COMMENT ON TABLE customer_shipping_address_lin IS 'vek source table: customer_shipping_address_lines';"
+            "INSERT INTO customer_shipping_address_lin VALUES (100, 'old1', 'old2', 'old3');"
+            "CREATE TABLE zen_attributes (id integer NOT NULL, attributes_price_factor_oneti numeric(15,4));"
+            "COMMENT ON TABLE zen_attributes IS 'vek source table: zen_attributes';"
+            "INSERT INTO zen_attributes VALUES (100, 9)");
+    const std::set<std::string> old_tables = {"public.customer_shipping_address_lin", "public.zen_attributes"};
+    const db_rows old_lines = {{"100", "old1", "old2", "old3"}};
+    const db_rows source_lines = {{"1", "a1", "a2", "a3"}, {"2", "b1", std::nullopt, "b3"}};
+    const auto lines_rows = [&] {
+        return pg_query(dbs.dest(), "SELECT * FROM customer_shipping_address_lin ORDER BY id, 2");
+    };
+    const auto zen_rows = [&] { return pg_query(dbs.dest(), "SELECT * FROM zen_attributes ORDER BY id, 2"); };
+    const auto log_text = [] {
+        std::ifstream in(name_dbs::log_path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    agent_result r = dbs.run({"--mode=2"});
+    ASSERT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(r.out, "Converting database fnam_oldcut(2 tables)\n") << show(r);
+    EXPECT_EQ(pg_all_tables(dbs.dest()), old_tables);
+    EXPECT_EQ(lines_rows(), old_lines);
+    EXPECT_EQ(zen_rows(), (db_rows{{"100", "9.0000"}}));
+
+    // The lines each merge says, in the console's form and in the log's.
+    const std::string appended =
+        "Table '" + lines + "' is appended to 'customer_shipping_address_lin'\n" + "Column '" + line_col +
+        "1' of table '" + lines + "' is appended to 'customer_shipping_address_lin'\n" + "Column '" + line_col +
+        "2' of table '" + lines + "' is appended to 'customer_shipping_addres00000'\n" + "Column '" + line_col +
+        "3' of table '" + lines + "' is appended to 'customer_shipping_addres00001'\n";
+    const std::string zen_appended = "Column 'attributes_price_factor_onetime_offset' of table 'zen_attributes' is "
+                                     "appended to 'attributes_price_factor_oneti'\n";
+    const auto in_log = [](std::string text) {
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+        return text;
+    };
+    for (const char* mode : {"--mode=3", "--mode=4"}) {
+        r = dbs.run({mode});
+        ASSERT_EQ(r.status, 0) << mode << "\n" << show(r);
+        EXPECT_EQ(r.out, "Converting database fnam_oldcut(2 tables)\nConverting table " + lines + "(2 records)\n" +
+                             appended + "Converting table zen_attributes(1 records)\n" + zen_appended)
+            << mode << "\n"
+            << show(r);
+        const std::string log = log_text();
+        EXPECT_NE(log.find("Converting table " + lines + " (2 records)\r\n" + in_log(appended)), std::string::npos)
+            << mode << "\n"
+            << log;
+        EXPECT_NE(log.find("Converting table zen_attributes (1 records)\r\n" + in_log(zen_appended)), std::string::npos)
+            << mode << "\n"
+            << log;
+        EXPECT_EQ(count_of(log, " is appended to "), 5u) << mode << "\n" << log;
+        EXPECT_EQ(pg_all_tables(dbs.dest()), old_tables) << mode;
+    }
+    // Each merge appended the source's rows, each value in its column by position.
+    const db_rows twice = {source_lines[0], source_lines[0], source_lines[1], source_lines[1], old_lines[0]};
+    EXPECT_EQ(lines_rows(), twice);
+    EXPECT_EQ(zen_rows(), (db_rows{{"1", "1.5000"}, {"1", "1.5000"}, {"100", "9.0000"}}));
+
+    // Replaced under the same table name, its columns now under their own.
+    r = dbs.run({"--mode=1"});
+    ASSERT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(r.out, "Converting database fnam_oldcut(2 tables)\nConverting table " + lines + "(2 records)\nTable '" +
+                         lines +
+                         "' is created as 'customer_shipping_address_lin'\nConverting table zen_attributes(1 "
+                         "records)\n")
+        << show(r);
+    EXPECT_EQ(pg_all_tables(dbs.dest()), old_tables);
+    EXPECT_EQ(pg_columns(dbs.dest(), "customer_shipping_address_lin"),
+              (std::vector<std::string>{"id", line_col + "1", line_col + "2", line_col + "3"}));
+    EXPECT_EQ(pg_columns(dbs.dest(), "zen_attributes"),
+              (std::vector<std::string>{"id", "attributes_price_factor_onetime_offset"}));
+    EXPECT_EQ(lines_rows(), source_lines);
+    EXPECT_EQ(zen_rows(), (db_rows{{"1", "1.5000"}}));
+    EXPECT_EQ(pg_query(dbs.dest(), "SELECT obj_description('customer_shipping_address_lin'::regclass, 'pg_class')"),
+              (db_rows{{"vek source table: " + lines}}));
 }
