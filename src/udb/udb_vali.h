@@ -10,7 +10,10 @@
 
 class udb_validator {
 public:
-    explicit udb_validator(std::uint32_t max_len);  // 0: no length limit
+    // max_len: the longest acceptable name, in characters for the rules
+    // here (a derived validator may count otherwise: PostgreSQL's counts
+    // bytes of UTF-8); 0: no length limit.
+    explicit udb_validator(std::uint32_t max_len);
     virtual ~udb_validator();
     udb_validator(const udb_validator&) = default;
     udb_validator& operator=(const udb_validator&) = default;
