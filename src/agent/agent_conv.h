@@ -76,6 +76,7 @@ public:
     // "Table <name> not exists" on standard error is the whole report.
     bool reports_missing_tables() const override { return true; }
     void on_table(const std::wstring& name, std::int64_t n_records) override { m_console.table_line(name, n_records); }
+    void on_name_changed(const std::wstring& line) override { m_console.name_line(line); }
 
 private:
     agent_console& m_console;

@@ -18,6 +18,11 @@ void agent_console::table_line(const std::wstring& name, std::int64_t n_records)
     m_out << "Converting table " << shown(name) << '(' << n_records << " records)\n" << std::flush;
 }
 
+void agent_console::name_line(const std::wstring& line) {
+    if (m_silent) return;
+    m_out << shown(line) << '\n' << std::flush;
+}
+
 void agent_console::missing_table(const std::wstring& name) {
     ++m_errors;
     if (m_silent) return;

@@ -28,6 +28,9 @@ public:
     void database_line(const std::wstring& src, std::uint32_t n_tables);
     // "Converting table <name>(<n> records)"
     void table_line(const std::wstring& name, std::int64_t n_records);
+    // A line that says a name the run changed ("Table 'x' is created as
+    // 'y'"), after its table's line.
+    void name_line(const std::wstring& line);
     // "Table <name> not exists" on standard error. Counted as an error.
     void missing_table(const std::wstring& name);
     // A text that ends the program: traced, then on standard error unless

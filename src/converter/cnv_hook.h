@@ -28,4 +28,9 @@ public:
     // When a destination table is ready and before its rows are copied (not
     // for a table skipped in mode 2).
     virtual void on_table(const std::wstring& /*name*/, std::int64_t /*n_records*/) {}
+    // Right after on_table, once for each name of the table and its columns
+    // that differs in the destination from the source's: the line that says
+    // so ("Table 'x' is created as 'y'", "Column 'x' of table 't' is created
+    // as 'y'"; "is appended to" for a table that was there already).
+    virtual void on_name_changed(const std::wstring& /*line*/) {}
 };

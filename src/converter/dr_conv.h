@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,11 @@ public:
     // does not open or any value failed.
     bool serialize(bool store);
 
+    // The lines in which the last run said which tables and columns it gave
+    // other names in the destination than their sources' (on_name_changed),
+    // in the order said.
+    std::vector<std::wstring> changed_names() const;
+
     converter_form form() const { return m_form; }
     void set_run_hooks(cnv_run_hooks* hooks) { m_hooks = hooks; }
     run_outcome last_outcome() const { return m_outcome.load(std::memory_order_acquire); }
@@ -144,8 +150,9 @@ private:
     void open_entry(const std::wstring& name, const std::wstring& sql, const udb_table_source& source,
                     const cnv_dest_name& target, bool replace, udb_database& src_db, udb_database& dst_db,
                     cnv_entry_copy& copy);
-    // The table's line, once its count is known: progress, trace and hooks.
-    void announce_table(const std::wstring& name, std::int64_t count);
+    // The table's line, once its count is known: progress, trace and hooks;
+    // then the lines that say its changed names.
+    void announce_table(const std::wstring& name, std::int64_t count, const std::vector<std::wstring>& changed);
     // Every row of the source into the destination; a row the destination
     // refuses is reported and the next one follows.
     void copy_rows(error_handler& eh, const std::wstring& name, cnv_entry_copy& copy);
@@ -164,4 +171,7 @@ private:
     // Gives the current table's line while it still waits for the table's
     // count (convert_entry): what is said of the rows comes after the line.
     std::function<void()> m_give_table_line;
+    // changed_names(): written by the run, read by the wizard's GUI thread.
+    mutable std::mutex m_changed_lock;
+    std::vector<std::wstring> m_changed_names;
 };

@@ -152,6 +152,9 @@ struct cnv_entry_copy {
     std::unique_ptr<udb_recordset> src;
     std::unique_ptr<udb_recordset> dst;
     std::int64_t done = 0;  // rows read so far
+    // The lines that say the names the table and its columns have other than
+    // their source's; said after the table's line.
+    std::vector<std::wstring> changed_names;
     std::optional<table_line> line;
 };
 
@@ -251,6 +254,29 @@ existing_table existing_dest(const udb_database& dst_db, const cnv_dest_name& ta
     return mode == udb_converter::mode_overwrite_tables ? existing_table::replace : existing_table::append;
 }
 
+// The lines that say which names of an entry's destination table differ from
+// its source's: the table's, then each column's in the source's order. A
+// table made by the run has its columns in the source's order; rows appended
+// to one that was there go to its columns as the recordset pairs them.
+std::vector<std::wstring> name_change_lines(const std::wstring& entry, const std::wstring& table, bool appended,
+                                            const udb_schema& src, const udb_schema& dst) {
+    const std::wstring said = appended ? L"' is appended to '" : L"' is created as '";
+    std::vector<std::wstring> lines;
+    if (table != entry) lines.push_back(L"Table '" + entry + said + table + L"'");
+    std::vector<std::size_t> pairs;
+    if (appended) {
+        pairs = src.paired_columns(dst);
+    } else {
+        for (std::size_t i = 0; i < std::min(src.size(), dst.size()); ++i) pairs.push_back(i);
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::wstring& from = src[i]->name.str();
+        const std::wstring& to = dst[pairs[i]]->name.str();
+        if (from != to) lines.push_back(L"Column '" + from + L"' of table '" + entry + said + to + L"'");
+    }
+    return lines;
+}
+
 // What the error of a failure that ends the run at the table being copied
 // adds: where the run stopped, and what the destination holds then.
 const char* const run_stopped = "; the run stopped at this table: the tables before it are kept, the later ones were "
@@ -293,6 +319,10 @@ void dravik_convertor::operator()() {
     tk_trace(2, "dravik_convertor::operator()");
     m_stop_seen = false;
     m_outcome.store(run_outcome::running, std::memory_order_release);
+    {
+        const std::lock_guard<std::mutex> g(m_changed_lock);
+        m_changed_names.clear();
+    }
     run_outcome outcome = run_outcome::ended;
     {
         init_conversion scope(&b_finished, false, m_hooks);
@@ -444,10 +474,14 @@ void dravik_convertor::convert_entry(error_handler& eh, const std::wstring& name
             return;
         }
         open_entry(name, sql, source, target, existing == existing_table::replace, src_db, dst_db, copy);
+        copy.changed_names =
+            name_change_lines(name, dst_db.stored_table_name(target.name), existing == existing_table::append,
+                              copy.src->schema(), copy.dst->schema());
 
         // Nothing of the rows has been read yet: the first window comes with
         // reset, once the line is ready to go ahead of anything said of them.
-        copy.line.emplace(*copy.src, [this, &name](std::int64_t count) { announce_table(name, count); });
+        copy.line.emplace(
+            *copy.src, [this, &name, &copy](std::int64_t count) { announce_table(name, count, copy.changed_names); });
         const table_line_hook hook(m_give_table_line, *copy.line, copy.done);
         if (tab_def)
             copy.line->give(0);
@@ -505,10 +539,24 @@ void dravik_convertor::open_entry(const std::wstring& name, const std::wstring& 
     if (dest_name != name) dst_db.names_map().add_tn_mapping(name, dest_name);
 }
 
-void dravik_convertor::announce_table(const std::wstring& name, std::int64_t count) {
+void dravik_convertor::announce_table(const std::wstring& name, std::int64_t count,
+                                      const std::vector<std::wstring>& changed) {
     n_records.store(count, std::memory_order_relaxed);
     tk_trace_w(3, L"Converting table %s (%lld records)", name.c_str(), static_cast<long long>(count));
     if (m_hooks) m_hooks->on_table(name, count);
+    for (const std::wstring& line : changed) {
+        tk_trace_w(3, L"%s", line.c_str());
+        {
+            const std::lock_guard<std::mutex> g(m_changed_lock);
+            m_changed_names.push_back(line);
+        }
+        if (m_hooks) m_hooks->on_name_changed(line);
+    }
+}
+
+std::vector<std::wstring> dravik_convertor::changed_names() const {
+    const std::lock_guard<std::mutex> g(m_changed_lock);
+    return m_changed_names;
 }
 
 void dravik_convertor::report_record_error(error_handler& eh, const std::wstring& name, cnv_entry_copy& copy,

@@ -26,14 +26,14 @@ wizard_page_style finish_style() {
 }  // namespace
 
 namespace {
-// The list of errors. A caret of its own: the arrows, Page Up/Down and
+// A list of the run's errors, or of its changed names. A caret of its own: the arrows, Page Up/Down and
 // Ctrl+Home/End move through the list once it has the keyboard; the view is
 // scrolled by pixels, so that the bar shows where it is whatever the lines'
 // heights, and with the caret on the first or last line the view (and the
 // bar) is at that end, margins included.
-class error_list : public QTextEdit {
+class report_list : public QTextEdit {
 public:
-    explicit error_list(QWidget* parent) : QTextEdit(parent) {
+    explicit report_list(QWidget* parent) : QTextEdit(parent) {
         setReadOnly(true);
         setAcceptRichText(false);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -64,8 +64,13 @@ gui_finish_page::gui_finish_page(wizard_shell& shell, finish_texts texts)
     auto* text = add_control(finish_id::text, new QLabel(this));
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
-    auto* errors = add_control(finish_id::errors, new error_list(this));
+    auto* errors = add_control(finish_id::errors, new report_list(this));
     errors->hide();
+    auto* names_title = add_control(finish_id::names_title, new QLabel(names_heading, this));
+    names_title->setTextFormat(Qt::PlainText);
+    names_title->hide();
+    auto* names = add_control(finish_id::names, new report_list(this));
+    names->hide();
     auto* save = add_control(finish_id::save, new QPushButton(tr("&Save Settings"), this));
 
     auto* layout = new QVBoxLayout(this);
@@ -74,6 +79,8 @@ gui_finish_page::gui_finish_page(wizard_shell& shell, finish_texts texts)
     layout->addWidget(title);
     layout->addWidget(text);
     layout->addWidget(errors, 1);
+    layout->addWidget(names_title);
+    layout->addWidget(names, 1);
     layout->addStretch(0);
     auto* row = new QHBoxLayout;
     row->addWidget(save);
@@ -101,6 +108,7 @@ bool gui_finish_page::page_init() {
         controls().set_text(finish_id::text, m_texts.success);
     }
     if (any_error) show_errors(r);
+    if (!r.changed_names.empty()) show_changed_names(r);
     return true;
 }
 
@@ -117,5 +125,19 @@ void gui_finish_page::show_errors(const finish_report& r) {
     if (r.error_count > listed) all += QString::fromStdString(g_more_errors_text(r.error_count - listed)) + "\n";
     edit.setPlainText(all.trimmed());
     edit.verticalScrollBar()->setValue(0);
+    edit.show();
+}
+
+void gui_finish_page::show_changed_names(const finish_report& r) {
+    tk_trace(2, "Display changed names");
+    auto& edit = controls().as<QTextEdit>(finish_id::names);
+    QString all;
+    for (const std::string& line : r.changed_names) {
+        if (!all.isEmpty()) all += '\n';
+        all += QString::fromStdString(line);
+    }
+    edit.setPlainText(all);
+    edit.verticalScrollBar()->setValue(0);
+    controls().as<QLabel>(finish_id::names_title).show();
     edit.show();
 }

@@ -12,6 +12,8 @@ namespace finish_id {
 inline constexpr int title = 1313;
 inline constexpr int text = 1314;
 inline constexpr int errors = 1016;
+inline constexpr int names_title = 1315;
+inline constexpr int names = 1017;
 inline constexpr int save = 1116;
 }  // namespace finish_id
 
@@ -20,6 +22,9 @@ struct finish_report {
     bool completed = false;           // every entry of the run was handled
     std::vector<std::string> errors;  // the texts listed (UTF-8), in the order reported
     std::uint64_t error_count = 0;    // every error reported, listed or not
+    // The lines that said which tables and columns got other names in the
+    // destination than their sources' (UTF-8), in the order said.
+    std::vector<std::string> changed_names;
 };
 
 struct finish_texts {
@@ -35,6 +40,8 @@ public:
     bool page_init() override;
     // Finish takes the focus, so that Enter ends the wizard after any run.
     QWidget* first_focus() override { return nullptr; }
+    // The heading of the list of changed names.
+    static constexpr const char* names_heading = "Names changed on the way to PostgreSQL:";
     // The page's title as the outcome gives it.
     static constexpr const char* completed_title = "Conversion is Completed";
     static constexpr const char* incomplete_title = "Conversion is Not Completed";
@@ -47,6 +54,7 @@ protected:
 
 private:
     void show_errors(const finish_report& r);
+    void show_changed_names(const finish_report& r);
 
     finish_texts m_texts;
 };

@@ -153,6 +153,8 @@ std::wstring pgs_database::qualify(const std::wstring& name) const {
     return folded(schema) + L"." + folded(table);
 }
 
+std::wstring pgs_database::stored_table_name(const std::wstring& name) const { return parts_of(qualify(name)).second; }
+
 const std::pair<std::wstring, std::wstring>* pgs_database::find_table(const std::wstring& key) const {
     const auto it = m_tables.find(key);
     return it == m_tables.end() ? nullptr : &it->second;

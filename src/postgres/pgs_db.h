@@ -35,6 +35,9 @@ public:
     std::optional<udb_table_source> table_source(const std::wstring& name) const override;
     // Those of the schema "public", by their bare names.
     std::vector<udb_sourced_table> sourced_tables() const override;
+    // Folded as the server folds an unquoted name, or as an existing table
+    // is spelled.
+    std::wstring stored_table_name(const std::wstring& name) const override;
     bool delete_tab(const std::wstring& name) override;
     // Mode 1 (pgs_recordset::read_mode) opens the table for reading: its
     // columns, keys, foreign keys (into relationships()), count and rows in one

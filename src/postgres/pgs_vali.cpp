@@ -1,32 +1,39 @@
 #include "postgres/pgs_vali.h"
 
+#include <cstdint>
+
 #include "platform/pf_text.h"
+#include "platform/pf_utf8.h"
 #include "postgres/pgs_ident.h"
 #include "tk/tk_log.h"
 #include "udb/udb_sche.h"
 
 namespace {
 
-constexpr std::uint32_t max_name_chars = 30;
-// Room left for a five-digit counter within the server's byte limit.
-constexpr std::size_t max_counter_base_bytes = pgs_max_ident_bytes - 5;
-
 bool is_name_char(wchar_t c) { return pf_is_alnum(c) || c == L'_' || c == L'$' || c == L'#'; }
 
-// Drops trailing characters until the UTF-8 form fits max_bytes.
-void clip_utf8(std::wstring& s, std::size_t max_bytes) {
-    while (!s.empty() && pgs_utf8_size(s) > max_bytes) s.pop_back();
+// Cuts the name to its longest start of whole characters whose UTF-8 form
+// fits max_bytes.
+void cut_to_bytes(std::wstring& s, std::size_t max_bytes) {
+    std::size_t bytes = 0;
+    std::size_t keep = 0;
+    for (; keep < s.size(); ++keep) {
+        const std::size_t n = pf_utf8::length(static_cast<std::uint32_t>(s[keep]));
+        if (bytes + n > max_bytes) break;
+        bytes += n;
+    }
+    s.resize(keep);
 }
 
 }  // namespace
 
-pgs_validator::pgs_validator() : udb_validator(max_name_chars) { tk_trace(2, "pgs_validator::ctor"); }
+// The server keeps names of up to 63 bytes: the limit counts UTF-8 bytes.
+pgs_validator::pgs_validator() : udb_validator(pgs_max_ident_bytes) { tk_trace(2, "pgs_validator::ctor"); }
 
 bool pgs_validator::is_acceptable(const std::wstring& name) const {
     tk_trace_w(1, L"pgs_validator::is_acceptable(%s)", name.c_str());
-    if (name.empty() || name.size() > m_max_len) return false;
     // The server would cut a longer name, so it would not stay the name we use.
-    if (pgs_utf8_size(name) > pgs_max_ident_bytes) return false;
+    if (name.empty() || pgs_utf8_size(name) > m_max_len) return false;
     if (!pf_is_alpha(name[0])) return false;
     for (wchar_t c : name) {
         if (!is_name_char(c)) {
@@ -41,16 +48,14 @@ std::wstring pgs_validator::get_safe_name(const std::wstring& name) const {
     tk_trace_w(1, L"pgs_validator::get_safe_name(%s)", name.c_str());
     std::wstring s = name;
     if (s.empty() || !pf_is_alpha(s[0])) s.insert(0, 1, L'A');
-    if (s.size() > m_max_len) s.resize(m_max_len - 1);
     for (wchar_t& c : s)
         if (!is_name_char(c)) c = L'_';
-    clip_utf8(s, pgs_max_ident_bytes);
+    cut_to_bytes(s, m_max_len);
     if (is_acceptable(s) && !is_duplicated(s)) return s;
-    // The base generator keeps up to 24 characters in front of its counter;
-    // with wide characters those must leave room for the counter's five bytes.
-    clip_utf8(s, max_counter_base_bytes);
-    if (s.empty()) s = L"A";
-    return udb_validator::get_safe_name(s);
+    // A clash: the counter follows, the name cut where the two would not fit
+    // the limit together. The first character stays (a letter).
+    cut_to_bytes(s, m_max_len - counter_digits);
+    return with_counter(std::move(s));
 }
 
 pgs_fn_validator::pgs_fn_validator(const udb_schema& source) {

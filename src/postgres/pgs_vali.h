@@ -13,9 +13,15 @@ class pgs_validator : public udb_validator {
 public:
     pgs_validator();
 
-    // 1 to 30 characters and at most 63 bytes of UTF-8, a letter first, then
-    // letters, digits, "_", "$" or "#"; not a restricted name.
+    // 1 to 63 bytes of UTF-8 (max_len() counts bytes here: the server's
+    // limit, pgs_max_ident_bytes), a letter first, then letters, digits, "_",
+    // "$" or "#"; not a restricted name.
     bool is_acceptable(const std::wstring& name) const override;
+    // "A" in front of a name that does not start with a letter, every other
+    // character than those above made "_", then cut to its longest start of
+    // whole characters within 63 bytes. When that is not acceptable or is a
+    // name in use, a five-digit counter follows it (00000, 00001, ...), the
+    // name cut first so that both fit 63 bytes.
     std::wstring get_safe_name(const std::wstring& name) const override;
 };
 

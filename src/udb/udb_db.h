@@ -50,6 +50,9 @@ public:
     // Every table that records its source, under the name create_table takes
     // for it. Empty by default.
     virtual std::vector<udb_sourced_table> sourced_tables() const;
+    // The name a table has on the server once create_table made it under
+    // `name`, or the name of the existing table it finds; `name` by default.
+    virtual std::wstring stored_table_name(const std::wstring& name) const { return name; }
     // Removes the first matching name from the table list; an internal error
     // when it is not listed.
     virtual bool delete_tab(const std::wstring& name);

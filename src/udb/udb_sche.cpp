@@ -1,5 +1,7 @@
 #include "udb/udb_sche.h"
 
+#include <algorithm>
+
 #include "platform/pf_vtype.h"
 #include "tk/tk_exc.h"
 #include "tk/tk_log.h"
@@ -199,6 +201,13 @@ std::vector<std::size_t> udb_schema::pair_by_name(const udb_schema& dest) const 
         taken[found] = true;
         pairs.push_back(found);
     }
+    return pairs;
+}
+
+std::vector<std::size_t> udb_schema::paired_columns(const udb_schema& dest) const {
+    std::vector<std::size_t> pairs = pair_by_name(dest);
+    if (!pairs.empty()) return pairs;
+    for (std::size_t i = 0; i < std::min(cols_.size(), dest.cols_.size()); ++i) pairs.push_back(i);
     return pairs;
 }
 

@@ -113,6 +113,10 @@ public:
     // ignoring case. Empty when a column has no such partner or two columns
     // would share one.
     std::vector<std::size_t> pair_by_name(const udb_schema& dest) const;
+    // The destination column each column's values go to when rows are
+    // appended: pair_by_name when it pairs them all, otherwise the column at
+    // its position, as far as the destination has columns.
+    std::vector<std::size_t> paired_columns(const udb_schema& dest) const;
     bool find_field(const std::wstring& name) const;
     // These three are internal errors when no column has that name.
     const t_ftd& get_field(const std::wstring& name) const;

@@ -68,13 +68,17 @@ std::wstring udb_validator::get_safe_name(const std::wstring& name) const {
     // Room for the five-digit counter. Limits below 6 leave no room for any
     // of the name.
     if (max != 0 && s.size() + 5 > max) s.resize(max > 6 ? max - 6 : 0);
-    const std::size_t base = s.size();
+    return with_counter(std::move(s));
+}
+
+std::wstring udb_validator::with_counter(std::wstring base) const {
+    const std::size_t n = base.size();
     for (int i = 0; i <= 99999; ++i) {
-        s.resize(base);
-        wchar_t digits[5];
-        for (int k = 4, v = i; k >= 0; --k, v /= 10) digits[k] = static_cast<wchar_t>(L'0' + v % 10);
-        s.append(digits, 5);
-        if (is_acceptable(s) && !is_duplicated(s)) return s;
+        base.resize(n);
+        wchar_t digits[counter_digits];
+        for (int k = counter_digits - 1, v = i; k >= 0; --k, v /= 10) digits[k] = static_cast<wchar_t>(L'0' + v % 10);
+        base.append(digits, counter_digits);
+        if (is_acceptable(base) && !is_duplicated(base)) return base;
     }
     throw tk_mail_assertion("udb_vali", 54);
 }

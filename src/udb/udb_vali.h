@@ -10,7 +10,10 @@
 
 class udb_validator {
 public:
-    explicit udb_validator(std::uint32_t max_len);  // 0: no length limit
+    // max_len: the longest acceptable name, in characters for the rules
+    // here (a derived validator may count otherwise: PostgreSQL's counts
+    // bytes of UTF-8); 0: no length limit.
+    explicit udb_validator(std::uint32_t max_len);
     virtual ~udb_validator();
     udb_validator(const udb_validator&) = default;
     udb_validator& operator=(const udb_validator&) = default;
@@ -39,7 +42,14 @@ public:
     const std::vector<std::wstring>& restricted_names() const { return m_restricted; }
     const std::vector<std::wstring>& existing_names() const { return m_existing; }
 
+    // The digits of the counter a clashing name gets.
+    static constexpr int counter_digits = 5;
+
 protected:
+    // The first of base + "00000", base + "00001", ... that is acceptable and
+    // not duplicated; an internal assertion when none of them is.
+    std::wstring with_counter(std::wstring base) const;
+
     std::uint32_t m_max_len;
     t_names_map m_mapped;
     std::vector<wchar_t> m_illegal;

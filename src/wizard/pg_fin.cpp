@@ -8,6 +8,7 @@
 #include "gui2/g_f_dlg.h"
 #include "gui2/g_wiz_sh.h"
 #include "tk/tk_log.h"
+#include "tk/tk_print.h"
 #include "tk/tk_utils.h"
 #include "udb/udb_prof.h"
 
@@ -33,6 +34,8 @@ finish_report vek_finish_page::report() const {
     r.completed = m_conv.last_outcome() == dravik_convertor::run_outcome::completed;
     r.errors = m_errors.errors();
     r.error_count = m_errors.error_count();
+    for (const std::wstring& line : m_conv.changed_names())
+        r.changed_names.push_back(tk_printable(tk_w2a_or_marks(line)));
     return r;
 }
 

@@ -185,19 +185,19 @@ TEST(VekagentDest, merge_refuses_a_destination_that_would_change_values) {
 
 // ---------------------------------------------------------------- names
 
-// Two source tables share their first 29 characters: the first in name order
-// gets the cut name, the second a counter form, in a full run and when only
-// the second is converted, so converting it alone never replaces the first.
+// Two source tables share their first 63 bytes: the first in name order gets
+// the cut name, the second a counter form, in a full run and when only the
+// second is converted, so converting it alone never replaces the first.
 TEST(VekagentDest, a_table_keeps_its_destination_name_whatever_else_is_selected) {
     scratch_dbs dbs("vkd_names_cut");
-    const std::string first = "customer_order_line_item_hist_2023";
-    const std::string second = "customer_order_line_item_hist_2024";
+    const std::string cut = "customer_order_line_item_history_kept_for_the_auditors_until_20";
+    const std::string first = cut + "3";
+    const std::string second = cut + "4";
     for (const std::string& t : {first, second}) {
-        dbs.my.exec("CREATE TABLE " + t + " (id INT PRIMARY KEY, src VARCHAR(40))");
+        dbs.my.exec("CREATE TABLE " + t + " (id INT PRIMARY KEY, src VARCHAR(64))");
         dbs.my.exec("INSERT INTO " + t + " VALUES (1, '" + t + "'), (2, '" + t + "')");
     }
-    const std::string cut = "customer_order_line_item_hist";
-    const std::string counted = "customer_order_line_item00000";
+    const std::string counted = cut.substr(0, 58) + "00000";
 
     agent_result r = run_agent(dbs.agent_args({"--mode=1"}));
     ASSERT_EQ(r.status, 0) << show(r);
@@ -236,8 +236,8 @@ TEST(VekagentDest, merging_one_table_appends_into_its_own_copy) {
 }
 
 // Source tables added after a first run, each of which a fresh run would give
-// the name of a table already converted: cut at 30 characters, cut at 63
-// bytes, or the same name but for case. In modes 1, 2 and 3 each table
+// the name of a table already converted: cut at 63 bytes (ASCII, or
+// three-byte letters), or the same name but for case. In modes 1, 2 and 3 each table
 // converted first keeps its table and only its own rows land there; the added
 // one's rows all arrive, in a table of their own.
 TEST(VekagentDest, an_added_table_never_takes_the_table_of_another) {
@@ -246,11 +246,12 @@ TEST(VekagentDest, an_added_table_never_takes_the_table_of_another) {
         std::string added;      // added to the source before the second
         std::string kept_dest;  // where the first run puts `kept`
     };
+    const std::string archive = "customer_order_history_archive_kept_for_the_auditors_until_2030";
     std::string han25, han21;  // a three-byte letter
     for (int i = 0; i < 25; ++i) han25 += "\xE8\xA1\xA8";
     for (int i = 0; i < 21; ++i) han21 += "\xE8\xA1\xA8";
     const std::vector<added_case> cases = {
-        {"customer_order_history_archive_2023", "customer_order_history_archive_2022", "customer_order_history_archiv"},
+        {archive + "3", archive + "2", archive},
         {han25 + "2023", han25 + "2022", han21},
         {"case", "CASE", "case"},
     };
@@ -292,9 +293,9 @@ TEST(VekagentDest, an_added_table_never_takes_the_table_of_another) {
 // appending to it is refused and reported; a table of the source's own name
 // is met as before.
 TEST(VekagentDest, a_made_name_without_a_recorded_source_is_neither_skipped_nor_merged) {
-    const std::string cut = "customer_order_history_archiv";
-    const std::string first = "customer_order_history_archive_2023";
-    const std::string added = "customer_order_history_archive_2022";
+    const std::string cut = "customer_order_history_archive_kept_for_the_auditors_until_2030";
+    const std::string first = cut + "3";
+    const std::string added = cut + "2";
     for (const char digit : {'2', '3', '4'}) {
         const std::string mode = std::string("--mode=") + digit;
         scratch_dbs dbs(std::string("vkd_names_unrecorded_") + digit);

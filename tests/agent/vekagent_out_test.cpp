@@ -77,14 +77,20 @@ TEST(VekagentOutput, HostileNamesAreEscapedOnTheConsoleAndInTheLog) {
 
     agent_result r = run_agent(dbs.agent_args({"--mode=0", "--logfile=" + log}));
     EXPECT_EQ(r.status, 0) << show(r);
+    // Each gets a safe name, said with its source's name escaped.
     EXPECT_EQ(r.out, "Converting database vka_out_names(3 tables)\n"
                      "Converting table " +
-                         cr_bidi_shown + "(2 records)\nConverting table " + escapes_shown +
-                         "(2 records)\nConverting table " + forged_shown + "(2 records)\n")
+                         cr_bidi_shown + "(2 records)\nTable '" + cr_bidi_shown +
+                         "' is created as 'cr_bidi_'\nConverting table " + escapes_shown + "(2 records)\nTable '" +
+                         escapes_shown + "' is created as 'esc__2j__0_pwned_'\nConverting table " + forged_shown +
+                         "(2 records)\nTable '" + forged_shown + "' is created as 'x_0_records__error__forged'\n")
         << show(r);
     EXPECT_EQ(r.err, "") << show(r);
     std::string text = test_dir::read(log);
-    EXPECT_NE(text.find("Converting table " + forged_shown + " (2 records)\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Converting table " + forged_shown + " (2 records)\r\nTable '" + forged_shown +
+                        "' is created as 'x_0_records__error__forged'\r\n"),
+              std::string::npos)
+        << text;
     EXPECT_FALSE(has_raw_controls(text)) << text;
     EXPECT_EQ(error_lines(text), 0) << text;
 
@@ -217,7 +223,8 @@ TEST(VekagentOutput, ALogOnADiskThatFillsDuringTheRunIsReportedOnceAndTheRunGoes
     const int n_tables = 60;
     std::string console = "Converting database vka_out_logfull(" + std::to_string(n_tables) + " tables)\n";
     for (int i = 10; i < 10 + n_tables; ++i) {
-        const std::string name = "t" + std::to_string(i) + "_" + std::string(60, 'x');
+        // 63 bytes: the names stay as they are.
+        const std::string name = "t" + std::to_string(i) + "_" + std::string(59, 'x');
         make_table(dbs.my, name, 1);
         console += "Converting table " + name + "(1 records)\n";
     }

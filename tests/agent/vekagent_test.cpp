@@ -315,12 +315,15 @@ TEST(VekagentConversion, FixtureDatabaseRowByRow) {
     EXPECT_EQ(r.err, "") << show(r);
     EXPECT_EQ(r.out, "Converting database vka_full(9 tables)\n"
                      "Converting table MixedCase(2 records)\n"
+                     "Table 'MixedCase' is created as 'mixedcase'\n"
                      "Converting table blobs(3 records)\n"
                      "Converting table dates(4 records)\n"
                      "Converting table empty_table(0 records)\n"
                      "Converting table my-table(2 records)\n"
+                     "Table 'my-table' is created as 'my_table'\n"
                      "Converting table numbers(5 records)\n"
                      "Converting table order items(2 records)\n"
+                     "Table 'order items' is created as 'order_items'\n"
                      "Converting table select(2 records)\n"
                      "Converting table texts(9 records)\n")
         << show(r);

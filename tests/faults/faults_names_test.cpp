@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -66,6 +68,12 @@ std::string rep(const std::string& s, int n) {
     return out;
 }
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 std::string l64(char fill, const std::string& tail) { return std::string(64 - tail.size(), fill) + tail; }
 
 // A source table name and the name it must have in PostgreSQL (as the
@@ -95,12 +103,14 @@ const std::vector<name_case>& table_cases() {
          "\xC3\x9Cn\xC3\xAF"
          "c\xC3\xB6"
          "d\xC3\xA9"},
-        {rep("\xD1\x8F", 40), rep("\xD1\x8F", 29)},          // 40 two-byte letters
+        {rep("\xD1\x8F", 40), rep("\xD1\x8F", 31)},          // 40 two-byte letters: 62 bytes kept
         {rep("\xE8\xA1\xA8", 30), rep("\xE8\xA1\xA8", 21)},  // 90 bytes
         {"1st", "a1st00000"},
         {"A1st", "a1st"},
-        {l64('q', "one"), std::string(29, 'q')},
-        {l64('q', "two"), std::string(24, 'q') + "00000"},
+        {std::string(63, 'q') + "1", std::string(63, 'q')},
+        {std::string(63, 'q') + "2", std::string(58, 'q') + "00000"},
+        {std::string(63, 'k'), std::string(63, 'k')},
+        {"icinga_serviceescalation_contacts", "icinga_serviceescalation_contacts"},
         {"select", "select"},
         {"order", "order"},
         {"user", "user"},
@@ -150,13 +160,21 @@ TEST(FaultsNames, hostile_table_names_convert_under_safe_names) {
     ASSERT_EQ(r.status, 0) << show(r);
 
     std::set<std::string> want = {"public.pg_victim"};
+    std::size_t changed = 0;
     for (const name_case& c : table_cases()) {
         EXPECT_TRUE(want.insert("public." + c.dest).second) << "two tables meet on " << c.dest;
-        // The console shows a tab or a line feed of a name escaped.
+        // The console shows a tab or a line feed of a name escaped, and
+        // right after its table's line the name it got when that is another.
         std::string shown;
         for (const char ch : c.source) shown += ch == '\t' ? "\\t" : ch == '\n' ? "\\n" : std::string(1, ch);
-        EXPECT_NE(r.out.find("Converting table " + shown + "(3 records)\n"), std::string::npos) << c.source;
+        std::string lines = "Converting table " + shown + "(3 records)\n";
+        if (c.dest != c.source) {
+            lines += "Table '" + shown + "' is created as '" + c.dest + "'\n";
+            ++changed;
+        }
+        EXPECT_NE(r.out.find(lines), std::string::npos) << c.source << "\n" << r.out;
     }
+    EXPECT_EQ(count_of(r.out, " is created as "), changed) << r.out;
     EXPECT_EQ(pg_all_tables(dbs.dest()), want);
     for (const name_case& c : table_cases()) expect_rows_equal(dbs, c.source, c.dest);
     EXPECT_EQ(pg_query(dbs.dest(), "SELECT k FROM pg_victim"), (db_rows{{db_cell("7")}}));
@@ -191,8 +209,9 @@ TEST(FaultsNames, hostile_column_names_keep_their_values) {
          "\xC3\x9C"
          "ber"},
         {"1st", "A1st"},
-        {l64('c', "1"), std::string(29, 'c')},
-        {l64('c', "2"), std::string(24, 'c') + "00000"},
+        {l64('c', "1"), std::string(63, 'c')},
+        {l64('c', "2"), std::string(58, 'c') + "00000"},
+        {"attributes_price_factor_onetime_offset", "attributes_price_factor_onetime_offset"},
         {"select", "select"},
         {"user", "user"},
         {"Mixed", "Mixed"},
@@ -219,6 +238,12 @@ TEST(FaultsNames, hostile_column_names_keep_their_values) {
     std::vector<std::string> want_names;
     for (const name_case& c : cols) want_names.push_back(c.dest);
     EXPECT_EQ(pg_columns(dbs.dest(), "t"), want_names);
+    // Each renamed column is said once, in the source's order, after the
+    // table's line.
+    std::string said = "Converting table t(2 records)\n";
+    for (const name_case& c : cols)
+        if (c.dest != c.source) said += "Column '" + c.source + "' of table 't' is created as '" + c.dest + "'\n";
+    EXPECT_NE(r.out.find(said + "Converting table victim(1 records)\n"), std::string::npos) << r.out;
 
     // Column by column, by position: each value in the column it came from.
     std::string select;
@@ -250,7 +275,7 @@ TEST(FaultsNames, tab_file_with_hostile_names) {
          "\xC3\x9Cn\xC3\xAF"
          "c\xC3\xB6"
          "d\xC3\xA9"},
-        {l64('q', "two"), std::string(24, 'q') + "00000"},  // the cut name is the first one's
+        {std::string(63, 'q') + "2", std::string(58, 'q') + "00000"},  // the cut name is the first one's
     };
     const std::string file = "/tmp/fnam_tabf_" + std::to_string(::getpid()) + ".txt";
     {
@@ -430,4 +455,104 @@ TEST(FaultsNames, profile_selection_with_hostile_names) {
     for (const name_case& c : picked) want.insert("public." + c.dest);
     EXPECT_EQ(pg_all_tables(dbs.dest()), want);
     for (const name_case& c : picked) expect_rows_equal(dbs, c.source, c.dest);
+}
+
+// A destination made by runs that cut every name longer than 30 characters to
+// 29 and counted clashes after 24: its tables record their sources, so later
+// runs find them under those names. Mode 2 skips them, modes 3 and 4 append
+// to them (the columns whose names were cut paired by position), mode 1
+// replaces them under the same table names; no second table appears, and the
+// names each run uses other than the source's are said once, on the console
+// and in the log.
+TEST(FaultsNames, a_destination_made_under_the_old_cut_names_stays_in_use) {
+    name_dbs dbs("fnam_oldcut", "fnam_oldcut");
+    const std::string lines = "customer_shipping_address_lines";
+    const std::string line_col = "customer_shipping_address_line_";
+    dbs.my.exec("CREATE TABLE " + lines + " (id INT PRIMARY KEY, " + line_col + "1 VARCHAR(40), " + line_col +
+                "2 VARCHAR(40), " + line_col + "3 VARCHAR(40), " +
+                // An index of 64 characters: nothing is made of it in PostgreSQL.
+                "KEY " + line_col + "1_and_2_for_the_lookup_of_shipmen (" + line_col + "1, " + line_col + "2))");
+    dbs.my.exec("INSERT INTO " + lines + " VALUES (1, 'a1', 'a2', 'a3'), (2, 'b1', NULL, 'b3')");
+    dbs.my.exec("CREATE TABLE zen_attributes (id INT PRIMARY KEY, attributes_price_factor_onetime_offset "
+                "DECIMAL(15,4))");
+    dbs.my.exec("INSERT INTO zen_attributes VALUES (1, 1.5)");
+    // What those runs made, each table with a row of its own.
+    pg_exec(dbs.dest(),
+            "CREATE TABLE customer_shipping_address_lin (id integer NOT NULL, customer_shipping_address_lin "
+            "varchar(40), customer_shipping_addres00000 varchar(40), customer_shipping_addres00001 varchar(40));"
+            "COMMENT ON TABLE customer_shipping_address_lin IS 'vek source table: customer_shipping_address_lines';"
+            "INSERT INTO customer_shipping_address_lin VALUES (100, 'old1', 'old2', 'old3');"
+            "CREATE TABLE zen_attributes (id integer NOT NULL, attributes_price_factor_oneti numeric(15,4));"
+            "COMMENT ON TABLE zen_attributes IS 'vek source table: zen_attributes';"
+            "INSERT INTO zen_attributes VALUES (100, 9)");
+    const std::set<std::string> old_tables = {"public.customer_shipping_address_lin", "public.zen_attributes"};
+    const db_rows old_lines = {{"100", "old1", "old2", "old3"}};
+    const db_rows source_lines = {{"1", "a1", "a2", "a3"}, {"2", "b1", std::nullopt, "b3"}};
+    const auto lines_rows = [&] {
+        return pg_query(dbs.dest(), "SELECT * FROM customer_shipping_address_lin ORDER BY id, 2");
+    };
+    const auto zen_rows = [&] { return pg_query(dbs.dest(), "SELECT * FROM zen_attributes ORDER BY id, 2"); };
+    const auto log_text = [] {
+        std::ifstream in(name_dbs::log_path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    agent_result r = dbs.run({"--mode=2"});
+    ASSERT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(r.out, "Converting database fnam_oldcut(2 tables)\n") << show(r);
+    EXPECT_EQ(pg_all_tables(dbs.dest()), old_tables);
+    EXPECT_EQ(lines_rows(), old_lines);
+    EXPECT_EQ(zen_rows(), (db_rows{{"100", "9.0000"}}));
+
+    // The lines each merge says, in the console's form and in the log's.
+    const std::string appended =
+        "Table '" + lines + "' is appended to 'customer_shipping_address_lin'\n" + "Column '" + line_col +
+        "1' of table '" + lines + "' is appended to 'customer_shipping_address_lin'\n" + "Column '" + line_col +
+        "2' of table '" + lines + "' is appended to 'customer_shipping_addres00000'\n" + "Column '" + line_col +
+        "3' of table '" + lines + "' is appended to 'customer_shipping_addres00001'\n";
+    const std::string zen_appended = "Column 'attributes_price_factor_onetime_offset' of table 'zen_attributes' is "
+                                     "appended to 'attributes_price_factor_oneti'\n";
+    const auto in_log = [](std::string text) {
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+        return text;
+    };
+    for (const char* mode : {"--mode=3", "--mode=4"}) {
+        r = dbs.run({mode});
+        ASSERT_EQ(r.status, 0) << mode << "\n" << show(r);
+        EXPECT_EQ(r.out, "Converting database fnam_oldcut(2 tables)\nConverting table " + lines + "(2 records)\n" +
+                             appended + "Converting table zen_attributes(1 records)\n" + zen_appended)
+            << mode << "\n"
+            << show(r);
+        const std::string log = log_text();
+        EXPECT_NE(log.find("Converting table " + lines + " (2 records)\r\n" + in_log(appended)), std::string::npos)
+            << mode << "\n"
+            << log;
+        EXPECT_NE(log.find("Converting table zen_attributes (1 records)\r\n" + in_log(zen_appended)), std::string::npos)
+            << mode << "\n"
+            << log;
+        EXPECT_EQ(count_of(log, " is appended to "), 5u) << mode << "\n" << log;
+        EXPECT_EQ(pg_all_tables(dbs.dest()), old_tables) << mode;
+    }
+    // Each merge appended the source's rows, each value in its column by position.
+    const db_rows twice = {source_lines[0], source_lines[0], source_lines[1], source_lines[1], old_lines[0]};
+    EXPECT_EQ(lines_rows(), twice);
+    EXPECT_EQ(zen_rows(), (db_rows{{"1", "1.5000"}, {"1", "1.5000"}, {"100", "9.0000"}}));
+
+    // Replaced under the same table name, its columns now under their own.
+    r = dbs.run({"--mode=1"});
+    ASSERT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(r.out, "Converting database fnam_oldcut(2 tables)\nConverting table " + lines + "(2 records)\nTable '" +
+                         lines +
+                         "' is created as 'customer_shipping_address_lin'\nConverting table zen_attributes(1 "
+                         "records)\n")
+        << show(r);
+    EXPECT_EQ(pg_all_tables(dbs.dest()), old_tables);
+    EXPECT_EQ(pg_columns(dbs.dest(), "customer_shipping_address_lin"),
+              (std::vector<std::string>{"id", line_col + "1", line_col + "2", line_col + "3"}));
+    EXPECT_EQ(pg_columns(dbs.dest(), "zen_attributes"),
+              (std::vector<std::string>{"id", "attributes_price_factor_onetime_offset"}));
+    EXPECT_EQ(lines_rows(), source_lines);
+    EXPECT_EQ(zen_rows(), (db_rows{{"1", "1.5000"}}));
+    EXPECT_EQ(pg_query(dbs.dest(), "SELECT obj_description('customer_shipping_address_lin'::regclass, 'pg_class')"),
+              (db_rows{{"vek source table: " + lines}}));
 }

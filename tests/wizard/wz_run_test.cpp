@@ -209,6 +209,64 @@ TEST_F(RunTest, beyond_twenty_errors_the_finish_page_says_how_many_more) {
     EXPECT_EQ(lines[20], "... and 5 more errors.");
 }
 
+// Tables and columns that PostgreSQL gets under other names: the finish page
+// lists each line the run said, under its heading, below the errors when
+// there were errors too.
+void load_renamed_tables(mysql_admin& my) {
+    my.exec("CREATE TABLE `Order Lines` (id INT PRIMARY KEY, `unit price` DECIMAL(10,2), "
+            "attributes_price_factor_onetime_offset INT, `1st_choice` VARCHAR(10))");
+    my.exec("INSERT INTO `Order Lines` VALUES (1, 2.50, 3, 'x')");
+}
+
+const std::vector<QString> renamed_lines = {
+    "Table 'Order Lines' is created as 'order_lines'",
+    "Column 'unit price' of table 'Order Lines' is created as 'unit_price'",
+    "Column '1st_choice' of table 'Order Lines' is created as 'A1st_choice'",
+};
+
+TEST_F(RunTest, the_finish_page_lists_the_names_the_run_changed) {
+    scratch_dbs dbs("wz_run_renamed", scratch_options{.create_dest = false, .unique = true});
+    load_renamed_tables(dbs.my);
+    start_for(dbs, {L"Order Lines"});
+    start_run();
+    wait_for_finish_page();
+    g_controls& f = finish_controls();
+    EXPECT_EQ(f.text_w(finish_id::text), vek_success_text);
+    EXPECT_FALSE(f.is_visible(finish_id::errors));
+    ASSERT_TRUE(f.is_visible(finish_id::names));
+    EXPECT_TRUE(f.is_visible(finish_id::names_title));
+    EXPECT_EQ(f.text(finish_id::names_title), gui_finish_page::names_heading);
+    EXPECT_EQ(f.text(finish_id::names).split("\n"), QStringList(renamed_lines.begin(), renamed_lines.end()));
+    EXPECT_TRUE(f.as<QTextEdit>(finish_id::names).isReadOnly());
+    save_shot(shell->sheet(), "page_finish_renamed");
+    EXPECT_EQ(pg_query(dbs.dest(), "SELECT id::text, unit_price::text, attributes_price_factor_onetime_offset::text, "
+                                   "\"A1st_choice\" FROM order_lines"),
+              (db_rows{{"1", "2.50", "3", "x"}}));
+    expect_enter_finishes();
+    EXPECT_EQ(vek_exit_code(shell->how_ended(), *conv, handler), 0);
+}
+
+TEST_F(RunTest, the_finish_page_lists_changed_names_below_the_errors) {
+    scratch_dbs dbs("wz_run_renamed_err", scratch_options{.create_dest = false, .unique = true});
+    load_refused_rows(dbs.my, 100, 10, 3);
+    load_renamed_tables(dbs.my);
+    start_for(dbs, {L"dates", L"Order Lines"});
+    handler.set_suppress(true);
+    start_run();
+    wait_for_finish_page();
+    g_controls& f = finish_controls();
+    EXPECT_EQ(f.text_w(finish_id::text), vek_errors_text);
+    ASSERT_TRUE(f.is_visible(finish_id::errors));
+    EXPECT_EQ(f.text(finish_id::errors).split("\n\n").size(), 3);
+    ASSERT_TRUE(f.is_visible(finish_id::names));
+    EXPECT_EQ(f.text(finish_id::names).split("\n"), QStringList(renamed_lines.begin(), renamed_lines.end()));
+    QWidget& errors = f.as<QWidget>(finish_id::errors);
+    QWidget& names = f.as<QWidget>(finish_id::names);
+    EXPECT_LT(errors.geometry().bottom(), f.as<QWidget>(finish_id::names_title).geometry().top());
+    EXPECT_LT(f.as<QWidget>(finish_id::names_title).geometry().bottom(), names.geometry().top());
+    save_shot(shell->sheet(), "page_finish_errors_renamed");
+}
+
 // A table large enough that the run is still in its middle when Cancel is
 // confirmed.
 void load_large_table(mysql_admin& my) {
