@@ -46,6 +46,11 @@ TEST(PgsColumnChecks, NumbersFitNumericAsTheServerRoundsThem) {
         const int point = static_cast<int>(d.digits().size()) - d.scale();
         EXPECT_EQ(pgs_column_checks::fits_numeric(d.digits(), point, c.precision, c.scale), c.fits)
             << c.value << " in numeric(" << c.precision << "," << c.scale << ")";
+        // The column check itself, where a decimal value takes a short way
+        // of its own (no text), judges alike; so does the value's text.
+        pgs_ftd col(0, udb_name(L"n"), VT_DECIMAL, false, "numeric", c.precision, c.scale);
+        const pgs_column_checks checks({&col});
+        EXPECT_EQ(checks.takes(0, ole_variant(d)), c.fits) << c.value << " as a decimal";
     }
 }
 

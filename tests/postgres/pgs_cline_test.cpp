@@ -8,6 +8,7 @@
 #include "postgres/pgs_cline.h"
 #include "postgres/pgs_exc.h"
 #include "tk/tk_exc.h"
+#include "tk/tk_utils.h"
 #include "variant/ole_var.h"
 
 namespace {
@@ -74,6 +75,34 @@ TEST(PgsCopyBuffer, values_become_their_copy_text) {
         {ole_variant(date_of(1999, 12, 31, 23, 59, 59, 123456)), "1999-12-31 23:59:59.123456"},
     };
     for (const auto& c : cases) EXPECT_EQ(one(c.value), c.text) << "vt=" << c.value.vartype();
+}
+
+// Text read as UTF-8 and text held wide are escaped alike: backslash, tab,
+// line feed and carriage return, and nothing else (every other byte of a
+// UTF-8 text passes as it is).
+TEST(PgsCopyBuffer, utf8_and_wide_text_escape_the_same_four_characters) {
+    struct tcase {
+        std::string utf8;
+        std::string copy_text;
+    };
+    const tcase cases[] = {
+        {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
+        {"\r", "\\r"},
+        {"\r\n", "\\r\\n"},
+        {"\xC3\xA9\r\xE4\xB8\xAD\t\xF0\x9F\x98\x80\\", "\xC3\xA9\\r\xE4\xB8\xAD\\t\xF0\x9F\x98\x80\\\\"},
+        {"\\N", "\\\\N"},
+        {"\x01\x0b\x0c\x1b[\x7f]^_`|", "\x01\x0b\x0c\x1b[\x7f]^_`|"},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.copy_text);
+        ole_variant utf8;
+        ASSERT_TRUE(utf8.attach_utf8_whole(c.utf8));
+        ASSERT_TRUE(utf8.holds_utf8());
+        EXPECT_EQ(one(utf8), c.copy_text);
+        const ole_variant wide(tk_utf8_to_unicode(c.utf8));
+        ASSERT_FALSE(wide.holds_utf8());
+        EXPECT_EQ(one(wide), c.copy_text);
+    }
 }
 
 TEST(PgsCopyBuffer, decimal_keeps_every_digit) {
