@@ -26,7 +26,7 @@ plat_systemtime time_of(unsigned h, unsigned mi, unsigned s, unsigned us = 0) { 
 
 ole_variant utf8(std::string_view s) {
     ole_variant v;
-    v.attach_utf8(s);
+    EXPECT_TRUE(v.attach_utf8_whole(s));
     return v;
 }
 

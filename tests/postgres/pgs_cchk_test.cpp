@@ -94,9 +94,9 @@ TEST(PgsColumnChecks, ValuesAreJudgedByTheirColumn) {
 
     // Text by its characters, not its bytes; numbers by the text they are sent as.
     ole_variant utf8;
-    utf8.attach_utf8("\xC3\xA9\xC3\xA9\xC3\xA9");
+    ASSERT_TRUE(utf8.attach_utf8_whole("\xC3\xA9\xC3\xA9\xC3\xA9"));
     EXPECT_TRUE(checks.takes(3, utf8));
-    utf8.attach_utf8("abcd");
+    ASSERT_TRUE(utf8.attach_utf8_whole("abcd"));
     EXPECT_FALSE(checks.takes(3, utf8));
     EXPECT_EQ(checks.why_not(3, utf8),
               L"The text of column 't' is 4 characters long, more than its type character varying(3) holds");
