@@ -115,6 +115,20 @@ const reported_case reported_cases[] = {
       "days, record #3: Date value 2021-04-31 10:00:00 is not a calendar date"},
      {{"SELECT id, d, dt FROM days ORDER BY id",
        {{"1", "2024-02-29", "2021-01-01 10:00:00"}, {"4", "2021-03-01", "2021-12-31 23:59:59"}}}}},
+    // A row the reader refuses whole (a zero date in a NOT NULL date) is
+    // reported by its refusal alone, not also by the cells left empty in it.
+    {"refusedrow",
+     {"SET SESSION sql_mode = ''",
+      "CREATE TABLE mixed (id INT PRIMARY KEY, n TEXT, d DATE NOT NULL DEFAULT '2000-01-01')",
+      "INSERT INTO mixed VALUES (1, 'a', '2021-01-01'), (2, CONCAT('x', CHAR(0)), '0000-00-00'), "
+      "(3, CONCAT('y', CHAR(0)), '2021-01-03')"},
+     {},
+     "--mode=0",
+     {"mixed, record #2: The date value '0000-00-00' of column 'd' is MySQL's zero date, which stands for no date; "
+      "the column is NOT NULL, so the row is not copied.",
+      "mixed, record #3: The text of column 'n' holds a NUL character at byte 1, which a PostgreSQL text cannot "
+      "hold; the cell is left empty."},
+     {{"SELECT id, n, d FROM mixed ORDER BY id", {{"1", "a", "2021-01-01"}, {"3", std::nullopt, "2021-01-03"}}}}},
     // A ucs2 or utf32 column may hold a lone surrogate, which has no UTF-8
     // form, a long text too; a default holding one is left out.
     {"surrogate",
