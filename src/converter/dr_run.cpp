@@ -342,12 +342,14 @@ void dravik_convertor::run_steps(error_handler& eh) {
         selected_tables = src_db->table_names();
     use_listed_names(*src_db);
 
-    tk_trace_w(3, L"Converting database %s (%d tables)", src.c_str(), static_cast<int>(selected_tables.size()));
-    if (m_hooks) m_hooks->on_database(src, static_cast<std::uint32_t>(selected_tables.size()));
-
     // A query keeps its text when a table of the same name is selected: the
     // query wins.
     for (const std::wstring& table : selected_tables) selected_queries.try_emplace(table, std::wstring());
+
+    // What the run converts: every table and named query once.
+    const auto n_entries = static_cast<std::uint32_t>(selected_queries.size());
+    tk_trace_w(3, L"Converting database %s (%d tables)", src.c_str(), static_cast<int>(n_entries));
+    if (m_hooks) m_hooks->on_database(src, n_entries);
     const cnv_query_map entries = run_entries(eh);
     // Progress counts every entry the run takes: tables, queries and views.
     n_tables.store(static_cast<std::uint32_t>(entries.size()), std::memory_order_relaxed);

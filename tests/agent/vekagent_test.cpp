@@ -639,6 +639,28 @@ TEST(VekagentConversion, ATableListOrAProfileFromAPipeIsReadWhole) {
     }
 }
 
+// The database line counts what the run converts: its named queries too, and
+// a table listed twice once.
+TEST(VekagentConversion, TheDatabaseLineCountsWhatTheRunConverts) {
+    scratch_dbs dbs("vka_count");
+    small_source(dbs, {"a", "b"}, 2);
+    pgport_env pgport;
+    test_dir dir;
+    const std::string queries = write_profile(
+        dir, "q.vek", {dbs.src(), dbs.dest(), "mode=0\r\n", "qa=SELECT id FROM a\r\nqb=SELECT v FROM b\r\n"});
+    agent_result r = run_agent({"--profile=" + queries}, 120);
+    EXPECT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(r.out, "Converting database vka_count(2 tables)\nConverting table qa(2 records)\n"
+                     "Converting table qb(2 records)\n")
+        << show(r);
+    const std::string list = dir.write("list.txt", "b\na\nb\n");
+    r = run_agent(dbs.agent_args({"--mode=0", "--tab_file=" + list}), 120);
+    EXPECT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(r.out, "Converting database vka_count(2 tables)\nConverting table a(2 records)\n"
+                     "Converting table b(2 records)\n")
+        << show(r);
+}
+
 // Row 2 holds a NUL character, which a PostgreSQL text cannot: a run that
 // reads the rows reports it.
 void table_with_a_nul(mysql_admin& my) {
@@ -670,7 +692,7 @@ TEST(VekagentConversion, DefinitionsOnlyReadsNoRowSoABadValueIsNoError) {
          "Converting table t(2 records)\n"},
         {"profile",
          {"--profile=" + profile, "--logfile=" + log},
-         "Converting database vka_defbad(2 tables)\nConverting table notes(3 records)\n"
+         "Converting database vka_defbad(3 tables)\nConverting table notes(3 records)\n"
          "Converting table q(3 records)\nConverting table t(2 records)\n"},
     };
     for (const auto& c : cases) {
@@ -755,7 +777,7 @@ TEST(VekagentConversion, TheTableLineComesBeforeWhatIsSaidOfItsRows) {
         {dbs.name(), dbs.name(), "logfile=" + log + "\r\n", std::string("notes\r\n") + nul_query + "\r\n"});
     const agent_result r = run_agent({"--profile=" + profile});
     EXPECT_EQ(r.status, 255) << show(r);
-    EXPECT_EQ(r.out.rfind("Converting database vka_order(1 tables)\n"
+    EXPECT_EQ(r.out.rfind("Converting database vka_order(2 tables)\n"
                           "Converting table notes(3 records)\n"
                           "Error:\nnotes, record #2: ",
                           0),
