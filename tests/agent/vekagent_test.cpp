@@ -259,6 +259,23 @@ TEST(VekagentServers, MissingDestinationDatabase) {
     const agent_result r = run_agent(agent_server_args({"--src=vka_nodest", "--dest=vka_nodest_missing"}));
     EXPECT_EQ(r.status, 255) << show(r);
     EXPECT_EQ(r.err, "Database 'vka_nodest_missing' does not exist\n") << show(r);
+
+    // Only "VkaNoDest" exists (made quoted): the name the run looked for is said.
+    pg_drop_db("VkaNoDest");
+    pg_exec("postgres", "CREATE DATABASE \"VkaNoDest\"");
+    const agent_result mixed = run_agent(agent_server_args({"--src=vka_nodest", "--dest=VkaNoDest"}));
+    pg_drop_db("VkaNoDest");
+    EXPECT_EQ(mixed.status, 255) << show(mixed);
+    EXPECT_EQ(mixed.err, "Database 'vkanodest' does not exist (the name given, 'VkaNoDest', is looked for as "
+                         "PostgreSQL folds a name that is not quoted: in lower case, at most 63 bytes)\n")
+        << show(mixed);
+
+    // A template database is said to be one, in mode 0 too (which would drop it).
+    for (const char* mode : {"--mode=0", "--mode=1"}) {
+        const agent_result t = run_agent(agent_server_args({"--src=vka_nodest", "--dest=template1", mode}));
+        EXPECT_EQ(t.status, 255) << show(t);
+        EXPECT_EQ(t.err, "Database 'template1' is a template database: nothing is ever converted into it\n") << show(t);
+    }
 }
 
 TEST(VekagentServers, WrongPasswordsFail) {
