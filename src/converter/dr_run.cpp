@@ -270,11 +270,18 @@ std::string stopped_here(std::string text) {
 }
 
 // A table that failed is abandoned before its error is reported, which comes
-// after the table's line, under the table's name.
-void fail_entry(error_handler& eh, const std::wstring& name, cnv_entry_copy& copy) {
+// after the table's line, under the table's name. Returns the failure of the
+// rollback that gave it up, if it failed: it is reported after the table's
+// error, with its cause.
+std::wstring fail_entry(error_handler& eh, const std::wstring& name, cnv_entry_copy& copy) {
     if (copy.line && copy.src) copy.line->give(copy.done);
     copy.abandon();
     eh.set_context(name);
+    return copy.dst_db.take_rollback_failure();
+}
+
+void report_rollback_failure(error_handler& eh, const std::wstring& failure) {
+    if (!failure.empty()) eh.handle(tk_exception(failure, 0), false);
 }
 
 }  // namespace
@@ -459,11 +466,12 @@ void dravik_convertor::convert_entry(error_handler& eh, const std::wstring& name
     } catch (const pgs_load_failure& e) {
         // The destination's COPY itself broke: the run ends, as when it fails
         // to end.
-        fail_entry(eh, name, copy);
+        report_rollback_failure(eh, fail_entry(eh, name, copy));
         end_run_here(eh, e);
     } catch (const tk_exception& e) {
-        fail_entry(eh, name, copy);
+        const std::wstring rollback = fail_entry(eh, name, copy);
         eh.handle(e, false);
+        report_rollback_failure(eh, rollback);
     }
     // Any other way out (a stop, Abort, a failure that ends the run) abandons
     // the entry on the way.
