@@ -377,8 +377,10 @@ TEST(VekagentDest, a_second_run_waits_for_the_first_and_nobody_sees_a_table_half
 class VekagentMeanwhile : public testing::TestWithParam<const char*> {};
 
 TEST_P(VekagentMeanwhile, a_run_leaves_alone_a_table_another_run_made_meanwhile_from_another_source) {
-    scratch_dbs other("vkd_meanwhile_b", "vkd_meanwhile", {.create_dest = false});
-    scratch_dbs dbs("vkd_meanwhile_a", "vkd_meanwhile");
+    // Databases of its own per mode: ctest runs the two modes side by side.
+    const std::string dest = std::string("vkd_meanwhile_") + GetParam();
+    scratch_dbs other(dest + "_b", dest, {.create_dest = false});
+    scratch_dbs dbs(dest + "_a", dest);
     const int big = 300000;
     dbs.my.exec("CREATE TABLE Orders (id INT PRIMARY KEY, src VARCHAR(100))");
     dbs.my.exec("INSERT INTO Orders SELECT seq, 'Orders' FROM seq_1_to_" + std::to_string(big));
