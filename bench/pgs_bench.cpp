@@ -2,11 +2,11 @@
 // datetime, a 40-character text, a text with escapes and non-ASCII, 16 bytes)
 // through the COPY writer, then feeds the same COPY text to
 // `psql -c 'COPY ... FROM STDIN'`, and prints both times. Before that it
-// times the line writer alone (the lines built and dropped, best of seven), the
-// part of the path that is ours and does not wait on the server.
+// times the line writer and the binary rows alone (built and dropped, best of
+// seven), the part of the path that is ours and does not wait on the server.
 //
 //   source <envfile of scripts/testservers>; pgs_bench [rows]
-//   pgs_bench rows --lines-only   (the line writer alone, no server: steady
+//   pgs_bench rows --lines-only   (the writers alone, no server: steady
 //                                  under valgrind --tool=callgrind)
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_env.h"
+#include "postgres/pgs_cbin.h"
 #include "postgres/pgs_cline.h"
 #include "postgres/pgs_db.h"
 #include "postgres/pgs_engi.h"
@@ -98,6 +99,32 @@ int main(int argc, char** argv) {
         if (bytes == 0 && n > 1000) std::fprintf(stderr, "no line was built\n");
     }
     std::printf("rows %ld: line writer alone %.3f s (%.0f rows/s)\n", n, lines_best, double(n) / lines_best);
+
+    // The binary rows of a table the run creates, alone in the same way; a
+    // full batch is dropped with its writer.
+    const std::vector<pgs_binary_kind> kinds = {
+        pgs_binary_kind::int4,      pgs_binary_kind::int8, pgs_binary_kind::float8, pgs_binary_kind::numeric,
+        pgs_binary_kind::timestamp, pgs_binary_kind::text, pgs_binary_kind::text,   pgs_binary_kind::bytea};
+    double binary_best = 0;
+    for (int run = 0; run < 7; ++run) {
+        auto binary = std::make_unique<pgs_binary_rows>(kinds);
+        std::size_t bytes = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (long i = 0; i < n; ++i) {
+            const udb_record& r = rows[std::size_t(i % 1000)];
+            binary->begin_row();
+            for (std::size_t c = 0; c < r.size(); ++c) binary->add(r[c]);
+            binary->end_row();
+            if (binary->full()) {
+                bytes += binary->bytes().size();
+                binary = std::make_unique<pgs_binary_rows>(kinds);
+            }
+        }
+        const double t = bench_seconds_since(t0);
+        if (run == 0 || t < binary_best) binary_best = t;
+        if (bytes == 0 && n > 1000) std::fprintf(stderr, "no binary row was built\n");
+    }
+    std::printf("rows %ld: binary rows alone %.3f s (%.0f rows/s)\n", n, binary_best, double(n) / binary_best);
     if (lines_only) return 0;
 
     const std::string host = bench_env("VEK_PG_HOST"), port = bench_env("VEK_PG_PORT"), user = bench_env("VEK_PG_USER"),

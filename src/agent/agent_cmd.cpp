@@ -42,6 +42,8 @@ bool is_switch(int id) { return id == opt_help || id == opt_silent || id == opt_
 
 bool given_a_value(int id, const char* rest) { return is_switch(id) && rest[0] == '='; }
 
+constexpr const char* invalid_mode_text = "Invalid merge/overwrite mode";
+
 // "0" to "4" exactly: no sign, no blank, no leading zero, nothing after.
 std::optional<int> parse_mode(const char* text) {
     if (text[0] >= '0' && text[0] <= '4' && text[1] == '\0') return text[0] - '0';
@@ -70,18 +72,51 @@ const cmd_option options[] = {
     {0, ""},
 };
 
+// One argument as read: its option and its value, also as wide text.
+struct given_option {
+    int id;
+    std::string value;
+    std::wstring wide;
+};
+
+// Every argument is read and checked before any takes effect, so that a
+// refused command line has changed nothing: no log file emptied or written,
+// no profile or table list read, nothing connected.
+struct read_arguments {
+    std::vector<given_option> options;
+    // An unknown argument, a switch given a value, or a value that is no text
+    // (bytes that are not UTF-8): the usage text follows.
+    bool refused = false;
+    bool silent = false;
+    bool bad_mode = false;
+};
+
+read_arguments read_all(int argc, char** argv) {
+    read_arguments read;
+    tk_cmdli args(argc, argv, options);
+    for (; args.has_more(); args.next()) {
+        given_option given{args.id(), args.value(), {}};
+        if (given.id < 0 || given_a_value(given.id, args.value()) || !tk_a2w(given.value, given.wide)) {
+            read.refused = true;
+            continue;
+        }
+        if (given.id == opt_silent) read.silent = true;
+        if (given.id == opt_mode && !parse_mode(given.value.c_str())) read.bad_mode = true;
+        read.options.push_back(std::move(given));
+    }
+    return read;
+}
+
 // The files the options will read are known before any option takes
 // effect: a log file named ahead of them, or by a profile, would empty them
 // before they are read (or overwrite them after).
-void note_input_files(int argc, char** argv, agent_target& target) {
-    for (int i = 1; i < argc; ++i) {
-        const cmd_option* row = tk_cmdli::match(options, argv[i]);
-        const char* value = argv[i] + std::strlen(row->prefix);
-        if (*value == '\0') continue;
-        if (row->id == opt_profile)
-            target.add_input_file(value, profile_file_role);
-        else if (row->id == opt_tab_file)
-            target.add_input_file(value, table_list_file_role);
+void note_input_files(const std::vector<given_option>& given, agent_target& target) {
+    for (const given_option& option : given) {
+        if (option.value.empty()) continue;
+        if (option.id == opt_profile)
+            target.add_input_file(option.value, profile_file_role);
+        else if (option.id == opt_tab_file)
+            target.add_input_file(option.value, table_list_file_role);
     }
 }
 
@@ -92,7 +127,7 @@ class option_effects {
 public:
     explicit option_effects(agent_target& target) : m_target(target) {}
 
-    void apply(int id, const std::string& value);
+    void apply(const given_option& option);
     // The last table list read; it replaces the tables of every profile,
     // whichever order the two options came in.
     void select_tables();
@@ -101,7 +136,7 @@ public:
     void store_connection();
 
 private:
-    void load_profile(const std::string& value);
+    void load_profile(const std::wstring& path);
 
     agent_target& m_target;
     std::string m_my_host, m_my_user, m_my_port = "3306";
@@ -114,14 +149,12 @@ private:
     std::optional<std::vector<std::wstring>> m_tab_list;
 };
 
-void option_effects::apply(int id, const std::string& value) {
-    std::wstring wide;
-    switch (id) {
+void option_effects::apply(const given_option& option) {
+    const std::string& value = option.value;
+    switch (option.id) {
     case opt_dest:
-        if (tk_a2w(value, wide)) {
-            tk_trace_w(2, L"\tgot dest %s", wide.c_str());
-            m_target.set_dest(wide);
-        }
+        tk_trace_w(2, L"\tgot dest %s", option.wide.c_str());
+        m_target.set_dest(option.wide);
         break;
     case opt_help: throw agent_fatal(agent_usage_text());
     case opt_logfile:
@@ -130,7 +163,7 @@ void option_effects::apply(int id, const std::string& value) {
         break;
     case opt_mode: {
         const std::optional<int> mode = parse_mode(value.c_str());
-        if (!mode) throw agent_fatal("Invalid merge/overwrite mode");
+        if (!mode) throw agent_fatal(invalid_mode_text);
         tk_trace(2, "\tgot mode %d", *mode);
         m_target.set_mode(*mode);
         break;
@@ -143,7 +176,7 @@ void option_effects::apply(int id, const std::string& value) {
     case opt_posgsh: m_pg_host = value; break;
     case opt_posgsu: m_pg_user = value; break;
     case opt_posgsp: m_pg_password = value; break;
-    case opt_profile: load_profile(value); break;
+    case opt_profile: load_profile(option.wide); break;
     case opt_silent:
         tk_trace(1, "parse_cmd_line - silent mode is ON");
         m_target.set_silent(true);
@@ -153,10 +186,8 @@ void option_effects::apply(int id, const std::string& value) {
         m_target.set_skip_idx(true);
         break;
     case opt_src:
-        if (tk_a2w(value, wide)) {
-            tk_trace_w(2, L"\tparse_cmd_line - got src %s", wide.c_str());
-            m_target.set_src(wide);
-        }
+        tk_trace_w(2, L"\tparse_cmd_line - got src %s", option.wide.c_str());
+        m_target.set_src(option.wide);
         break;
     case opt_tab_def:
         tk_trace(2, "\tconvert table definitions only");
@@ -166,19 +197,17 @@ void option_effects::apply(int id, const std::string& value) {
         tk_trace(2, "\tparse_cmd_line - got tab_file %s", value.c_str());
         m_tab_list = process_tab_file(value);
         break;
-    default:  // unknown: kept by the tokenizer
+    default:  // unknown arguments never get here
         break;
     }
 }
 
-void option_effects::load_profile(const std::string& value) {
+void option_effects::load_profile(const std::wstring& path) {
     // A profile that is there but yields nothing must not be passed over:
     // the run would go on with the defaults (mode 0, every table) in place
     // of the settings the user named.
-    std::wstring wide;
-    if (!tk_a2w(value, wide)) throw agent_fatal(agent_profile_unloadable_text);
-    tk_trace_w(1, L"parse_cmd_line - got profile %s", wide.c_str());
-    if (!m_target.load_profile(wide)) throw agent_fatal(agent_profile_unloadable_text);
+    tk_trace_w(1, L"parse_cmd_line - got profile %s", path.c_str());
+    if (!m_target.load_profile(path)) throw agent_fatal(agent_profile_unloadable_text);
     m_profile_loaded = true;
 }
 
@@ -256,23 +285,22 @@ std::string agent_usage_text() {
 bool parse_cmd_line(int argc, char** argv, agent_target& target) {
     tk_trace(2, "parse_cmd_line");
     for (int i = 0; i < argc; ++i) tk_trace(1, "parameter #%d: %s", i, argv[i]);
-    note_input_files(argc, argv, target);
 
-    option_effects effects(target);
-    tk_cmdli args(argc, argv, options);
-    // A switch given a value is refused as an unknown argument is: it takes
-    // no effect, and the usage text follows.
-    bool switch_with_value = false;
-    for (; args.has_more(); args.next()) {
-        if (given_a_value(args.id(), args.value()))
-            switch_with_value = true;
-        else
-            effects.apply(args.id(), args.value());
+    const read_arguments read = read_all(argc, argv);
+    if (read.refused || read.bad_mode) {
+        // A --silent anywhere quiets the refusal; it is the only effect.
+        if (read.silent) target.set_silent(true);
+        if (read.refused) return false;
+        throw agent_fatal(invalid_mode_text);
     }
+    note_input_files(read.options, target);
+
+    // Left to right: a later option overrides what an earlier one or a
+    // loaded profile set; --help ends the program where it stands.
+    option_effects effects(target);
+    for (const given_option& option : read.options) effects.apply(option);
     effects.select_tables();
 
-    // Every known option has taken effect before an unknown one shows the usage text.
-    if (args.unknown_count() > 0 || switch_with_value) return false;
     require_database_names(target);
     effects.store_connection();
     return true;

@@ -1,6 +1,6 @@
 #pragma once
-// The agent's command line: 18 options handled strictly left to right, each
-// taking effect at once.
+// The agent's command line: 18 options, every argument read and checked
+// first, then handled strictly left to right.
 
 #include <string>
 
@@ -11,7 +11,8 @@
 std::string agent_usage_text();
 
 // True when the run may start, false when the usage text must be shown (an
-// unknown argument, or an option that takes no value given one). Texts that
+// unknown argument, an option that takes no value given one, a value that is
+// not UTF-8 text); then no option has taken effect but --silent. Texts that
 // end the program (--help, an invalid mode, a missing database name, a bad
 // table-list file) leave as agent_fatal; the toolkit's exceptions (a rejected
 // log file, a missing or unreadable profile) pass through.

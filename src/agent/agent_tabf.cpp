@@ -25,7 +25,9 @@ struct file_closer {
 std::vector<std::wstring> process_tab_file(const std::string& path) {
     tk_trace(1, "process_tab_file(%s)", path.c_str());
     std::unique_ptr<std::FILE, file_closer> file;
-    if (tk_is_file_exist(path, tk_file_read)) file.reset(std::fopen(path.c_str(), "rb"));
+    // Opened once and read from its start: a pipe (`<(command)`, /dev/stdin)
+    // gives its lines only to the first reader.
+    if (tk_is_input_file(path)) file.reset(std::fopen(path.c_str(), "rb"));
     if (!file) throw agent_fatal("Table names file does not exist.\nPlease verify the correct path/name was given.");
 
     std::vector<std::wstring> names;

@@ -5,7 +5,7 @@
 #include "tk/tk_exc.h"
 
 void tk_cmdli::init(int count, char** vector, const cmd_option* table) {
-    m_unknown_count = 0;
+    m_unknown.clear();
     m_table = table;
     m_id = -1;
     m_value = nullptr;
@@ -31,8 +31,7 @@ void tk_cmdli::classify(const char* argument) {
         return;
     }
     m_id = -1;
-    if (m_unknown_count >= max_unknown) throw tk_mail_assertion("tk_cmdli", 52);
-    m_unknown[m_unknown_count++] = argument;
+    m_unknown.push_back(argument);
 }
 
 const cmd_option* tk_cmdli::match(const cmd_option* table, const char* argument) {

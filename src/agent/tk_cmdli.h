@@ -1,10 +1,11 @@
 #pragma once
 // Command-line tokenizer: walks the arguments after the program's own path
 // and classifies each by the first option row whose prefix it begins with.
-// It points into the caller's argument vector and option table and owns
-// nothing.
+// It points into the caller's argument vector and option table; it owns only
+// its list of the unknown arguments.
 
 #include <cstdint>
+#include <vector>
 
 // One row of an option table. The table ends with the row {0, ""}, whose
 // empty prefix matches every argument and marks it as unknown.
@@ -15,8 +16,6 @@ struct cmd_option {
 
 class tk_cmdli {
 public:
-    static constexpr int max_unknown = 20;
-
     tk_cmdli() = default;
     tk_cmdli(int count, char** vector, const cmd_option* table) { init(count, vector, table); }
     virtual ~tk_cmdli() = default;
@@ -34,8 +33,9 @@ public:
     // none does.
     static const cmd_option* match(const cmd_option* table, const char* argument);
 
-    int unknown_count() const { return m_unknown_count; }
-    const char* unknown(int i) const { return m_unknown[i]; }
+    // Every unknown argument, in order, however many there are.
+    int unknown_count() const { return static_cast<int>(m_unknown.size()); }
+    const char* unknown(int i) const { return m_unknown[static_cast<std::size_t>(i)]; }
 
 private:
     void classify(const char* argument);
@@ -43,8 +43,7 @@ private:
     const cmd_option* m_table = nullptr;
     const char* m_value = nullptr;
     std::int32_t m_id = -1;
-    int m_unknown_count = 0;
-    const char* m_unknown[max_unknown] = {};
+    std::vector<const char*> m_unknown;
     char** m_cursor = nullptr;
     int m_remaining = 0;
 };

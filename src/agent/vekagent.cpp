@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
         if (argc <= 1 || !parse_cmd_line(argc, argv, target)) fatal_exit(console, agent_usage_text());
 
         conv.connect_pgs_server();
-        if (!conv.is_db_exist(conv.dest))
-            fatal_exit(console, "Database '" + agent_console::shown(conv.dest) + "' does not exist");
+        if (!conv.is_db_exist(conv.dest)) fatal_exit(console, agent_console::shown(conv.missing_db_text(conv.dest)));
         conv.connect_mysql_server();
         // The source must be there before anything happens to the destination
         // (mode 0 drops it): a mistyped source name must not cost the

@@ -15,7 +15,8 @@ public:
     // Asked once the databases are open: when nothing at all is selected,
     // true converts every table of the source database, in its order.
     virtual bool select_all_when_empty() { return false; }
-    // Once the databases are open and the tables are counted (queries are not).
+    // Once the databases are open: n_tables counts what the run converts,
+    // each selected table once and each named query.
     virtual void on_database(const std::wstring& /*src*/, std::uint32_t /*n_tables*/) {}
     // A selected table that the source database does not hold. It is a
     // level-0 error "Table <name> not exists" for that entry (context: the

@@ -1,6 +1,7 @@
 #include "converter/cnv_pg.h"
 
 #include "postgres/pgs_db.h"
+#include "postgres/pgs_ident.h"
 #include "tk/tk_log.h"
 #include "tk/tk_utils.h"
 
@@ -26,6 +27,17 @@ void pgs_converter_impl::connect_pgs_server() {
 }
 
 bool pgs_converter_impl::is_db_exist(std::wstring name) { return engine.is_db_exist(name); }
+
+std::wstring pgs_converter_impl::missing_db_text(const std::wstring& name) {
+    const std::wstring folded = tk_utf8_to_unicode(pgs_fold_name(name));
+    if (engine.is_template_db(name))
+        return L"Database '" + folded + L"' is a template database: nothing is ever converted into it";
+    std::wstring text = L"Database '" + folded + L"' does not exist";
+    if (folded != name)
+        text += L" (the name given, '" + name +
+                L"', is looked for as PostgreSQL folds a name that is not quoted: in lower case, at most 63 bytes)";
+    return text;
+}
 
 std::vector<std::wstring> pgs_converter_impl::table_names_of(const std::wstring& name) {
     return engine.open_db(name)->table_names();

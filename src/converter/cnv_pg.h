@@ -20,6 +20,10 @@ public:
     // Connects to the server's default database (pgs_exception on failure).
     void connect_pgs_server();
     bool is_db_exist(std::wstring name);
+    // Why a destination that is_db_exist does not find cannot be used: it is
+    // a template database, or no database has the name the server folds the
+    // given one to (which the text names when it differs).
+    std::wstring missing_db_text(const std::wstring& name);
     // The tables of an existing database, as the server names them ("public.t").
     std::vector<std::wstring> table_names_of(const std::wstring& name);
 

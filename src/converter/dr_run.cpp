@@ -296,11 +296,18 @@ std::string stopped_here(std::string text) {
 }
 
 // A table that failed is abandoned before its error is reported, which comes
-// after the table's line, under the table's name.
-void fail_entry(error_handler& eh, const std::wstring& name, cnv_entry_copy& copy) {
+// after the table's line, under the table's name. Returns the failure of the
+// rollback that gave it up, if it failed: it is reported after the table's
+// error, with its cause.
+std::wstring fail_entry(error_handler& eh, const std::wstring& name, cnv_entry_copy& copy) {
     if (copy.line && copy.src) copy.line->give(copy.done);
     copy.abandon();
     eh.set_context(name);
+    return copy.dst_db.take_rollback_failure();
+}
+
+void report_rollback_failure(error_handler& eh, const std::wstring& failure) {
+    if (!failure.empty()) eh.handle(tk_exception(failure, 0), false);
 }
 
 }  // namespace
@@ -376,12 +383,14 @@ void dravik_convertor::run_steps(error_handler& eh) {
         selected_tables = src_db->table_names();
     use_listed_names(*src_db);
 
-    tk_trace_w(3, L"Converting database %s (%d tables)", src.c_str(), static_cast<int>(selected_tables.size()));
-    if (m_hooks) m_hooks->on_database(src, static_cast<std::uint32_t>(selected_tables.size()));
-
     // A query keeps its text when a table of the same name is selected: the
     // query wins.
     for (const std::wstring& table : selected_tables) selected_queries.try_emplace(table, std::wstring());
+
+    // What the run converts: every table and named query once.
+    const auto n_entries = static_cast<std::uint32_t>(selected_queries.size());
+    tk_trace_w(3, L"Converting database %s (%d tables)", src.c_str(), static_cast<int>(n_entries));
+    if (m_hooks) m_hooks->on_database(src, n_entries);
     const cnv_query_map entries = run_entries(eh);
     // Progress counts every entry the run takes: tables, queries and views.
     n_tables.store(static_cast<std::uint32_t>(entries.size()), std::memory_order_relaxed);
@@ -495,11 +504,12 @@ void dravik_convertor::convert_entry(error_handler& eh, const std::wstring& name
     } catch (const pgs_load_failure& e) {
         // The destination's COPY itself broke: the run ends, as when it fails
         // to end.
-        fail_entry(eh, name, copy);
+        report_rollback_failure(eh, fail_entry(eh, name, copy));
         end_run_here(eh, e);
     } catch (const tk_exception& e) {
-        fail_entry(eh, name, copy);
+        const std::wstring rollback = fail_entry(eh, name, copy);
         eh.handle(e, false);
+        report_rollback_failure(eh, rollback);
     }
     // Any other way out (a stop, Abort, a failure that ends the run) abandons
     // the entry on the way.

@@ -71,6 +71,40 @@ inline char* put_multibyte_checked(char* o, std::uint32_t c) noexcept {
     return o;
 }
 
+// Writes the UTF-8 form of wide text that a PostgreSQL text can take at o and
+// returns the end: ASCII characters through ascii(o, c), which returns the end
+// of what it wrote (an escape may take more than one byte), every other
+// character as its UTF-8 form (room for 4 bytes a character). At the first
+// character that cannot be taken (NUL, a value without a UTF-8 form) it stops
+// and returns null, `at` set to its index.
+template <class Ascii>
+inline char* put_storable(std::wstring_view text, char* o, std::size_t& at, Ascii ascii) noexcept {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<std::uint32_t>(text[i]);
+        if (c < 0x80) {
+            if (c == 0) {
+                at = i;
+                return nullptr;
+            }
+            o = ascii(o, c);
+            continue;
+        }
+        o = put_multibyte_checked(o, c);
+        if (!o) {
+            at = i;
+            return nullptr;
+        }
+    }
+    return o;
+}
+
+// Bytes of the UTF-8 form of wide text whose every character has one.
+inline std::size_t length(std::wstring_view text) noexcept {
+    std::size_t n = 0;
+    for (const wchar_t c : text) n += length(static_cast<std::uint32_t>(c));
+    return n;
+}
+
 // Decodes the sequence that starts at p (p < end) into c and returns its
 // length in bytes; 0 when it is not strict UTF-8 (a stray or truncated
 // sequence, an overlong form, a surrogate, a value above U+10FFFF).

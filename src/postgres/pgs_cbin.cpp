@@ -13,6 +13,7 @@
 #include "platform/plat_date.h"
 #include "postgres/pgs_cline.h"
 #include "postgres/pgs_exc.h"
+#include "postgres/pgs_refuse.h"
 #include "tk/tk_exc.h"
 #include "tk/tk_utils.h"
 #include "variant/ole_date.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-[[noreturn]] void value_error(const std::string& what) { throw pgs_row_refused(what); }
+using pgs_refuse::value_error;
 
 const char* type_name(pgs_binary_kind kind) {
     switch (kind) {
@@ -158,17 +159,8 @@ void utf8_of_wide_slice(const void* e, std::size_t from, std::size_t to, std::st
 // Bytes of the UTF-8 form of wide text; NUL and characters without a UTF-8
 // form are refused as the text lines refuse them.
 std::size_t checked_utf8_length(std::wstring_view text) {
-    std::size_t n = 0;
-    for (const wchar_t wc : text) {
-        const auto c = static_cast<std::uint32_t>(wc);
-        if (c == 0) value_error("Text contains a NUL character, which PostgreSQL cannot store");
-        if (!pf_utf8::is_scalar(c)) {
-            (void)tk_to_utf8(text);  // throws the conversion's own exception
-            value_error("Cannot convert to UTF8 string");
-        }
-        n += pf_utf8::length(c);
-    }
-    return n;
+    pgs_refuse::check_text(text);
+    return pf_utf8::length(text);
 }
 
 }  // namespace
@@ -485,17 +477,12 @@ void pgs_binary_rows::add_text(const ole_variant& value) {
         // Encoded in place, its length written in front of it afterwards.
         const std::size_t at = m_size;
         char* const start = room(4 + 4 * text.size()) + 4;
-        char* o = start;
-        for (const wchar_t wc : text) {
-            const auto c = static_cast<std::uint32_t>(wc);
-            if (c >= 0x80) {
-                o = pf_utf8::put_multibyte_checked(o, c);
-                if (!o) checked_utf8_length(text);  // throws for it
-                continue;
-            }
-            if (c == 0) value_error("Text contains a NUL character, which PostgreSQL cannot store");
-            *o++ = static_cast<char>(c);
-        }
+        std::size_t bad = 0;
+        char* const o = pf_utf8::put_storable(text, start, bad, [](char* out, std::uint32_t c) {
+            *out = static_cast<char>(c);
+            return out + 1;
+        });
+        if (!o) pgs_refuse::unstorable_text(text, bad);
         put32(m_data.get() + at, static_cast<std::uint32_t>(o - start));
         m_size = static_cast<std::size_t>(o - m_data.get());
         return;

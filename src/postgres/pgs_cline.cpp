@@ -8,27 +8,32 @@
 #include "platform/plat_date.h"
 #include "postgres/pgs_cbin.h"
 #include "postgres/pgs_exc.h"
+#include "postgres/pgs_refuse.h"
 #include "tk/tk_utils.h"
 #include "variant/ole_date.h"
 #include "variant/ole_var.h"
 
 namespace {
 
-[[noreturn]] void value_error(const std::string& what) { throw pgs_row_refused(what); }
+using pgs_refuse::value_error;
+
+// The letter of a character's COPY escape, 0 when it passes as it is: only
+// four ASCII characters are escaped, none above the backslash.
+constexpr char escape_of(std::uint32_t c) noexcept {
+    if (c > '\\') return 0;
+    switch (c) {
+    case '\\': return '\\';
+    case '\t': return 't';
+    case '\n': return 'n';
+    case '\r': return 'r';
+    default: return 0;
+    }
+}
 
 char* put2(char* o, unsigned v) {
     o[0] = char('0' + v / 10);
     o[1] = char('0' + v % 10);
     return o + 2;
-}
-
-// What append_text would refuse, found without writing anything.
-void check_wide_text(std::wstring_view text) {
-    const std::size_t at = pf_utf8::first_unstorable(text);
-    if (at == std::wstring_view::npos) return;
-    if (text[at] == 0) value_error("Text contains a NUL character, which PostgreSQL cannot store");
-    (void)tk_to_utf8(text);  // throws the conversion's own exception
-    value_error("Cannot convert to UTF8 string");
 }
 
 // Encoders of large values, a slice at a time.
@@ -63,57 +68,33 @@ void pgs_copy_buffer::append_text(std::wstring_view text, std::string& out) {
     const std::size_t old = out.size();
     out.resize(old + 4 * text.size());
     char* const begin = out.data() + old;
-    char* o = begin;
-    for (const wchar_t wc : text) {
-        const auto c = static_cast<std::uint32_t>(wc);
-        if (c < 0x80) {
-            switch (c) {
-            case '\\':
-                *o++ = '\\';
-                *o++ = '\\';
-                continue;
-            case '\t':
-                *o++ = '\\';
-                *o++ = 't';
-                continue;
-            case '\n':
-                *o++ = '\\';
-                *o++ = 'n';
-                continue;
-            case '\r':
-                *o++ = '\\';
-                *o++ = 'r';
-                continue;
-            case 0: out.resize(old); value_error("Text contains a NUL character, which PostgreSQL cannot store");
-            default: *o++ = char(c); continue;
-            }
+    std::size_t at = 0;
+    char* const end = pf_utf8::put_storable(text, begin, at, [](char* o, std::uint32_t c) {
+        const char e = escape_of(c);
+        if (!e) {
+            *o = char(c);
+            return o + 1;
         }
-        o = pf_utf8::put_multibyte_checked(o, c);
-        if (!o) {
-            out.resize(old);
-            (void)tk_to_utf8(text);  // throws the conversion's own exception
-            value_error("Cannot convert to UTF8 string");
-        }
+        o[0] = '\\';
+        o[1] = e;
+        return o + 2;
+    });
+    if (!end) {
+        out.resize(old);
+        pgs_refuse::unstorable_text(text, at);
     }
-    out.resize(old + static_cast<std::size_t>(o - begin));
+    out.resize(old + static_cast<std::size_t>(end - begin));
 }
 
 void pgs_copy_buffer::append_utf8_text(std::string_view text, std::string& out) {
-    // Only four ASCII bytes are escaped; every other byte passes as it is.
+    // Every byte but the four escaped ones passes as it is.
     const char* p = text.data();
     const char* const end = p + text.size();
     const char* run = p;
     for (; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c > '\\') continue;
-        char e;
-        switch (c) {
-        case '\\': e = '\\'; break;
-        case '\t': e = 't'; break;
-        case '\n': e = 'n'; break;
-        case '\r': e = 'r'; break;
-        default: continue;
-        }
+        const char e = escape_of(c);
+        if (!e) continue;
         out.append(run, static_cast<std::size_t>(p - run));
         const char esc[2] = {'\\', e};
         out.append(esc, 2);
@@ -134,7 +115,7 @@ void pgs_copy_buffer::add_text(const ole_variant& value) {
     }
     const std::wstring_view text = value.text_view();
     if (text.size() >= m_piece_size) {
-        check_wide_text(text);
+        pgs_refuse::check_text(text);
         m_pieces.add(m_buf.size(), text.data(), text.size(), sizeof(wchar_t), escape_wide_slice);
         return;
     }

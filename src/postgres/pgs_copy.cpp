@@ -96,12 +96,18 @@ void pgs_copy_stream::finish() {
 
 void pgs_copy_stream::end_failed(const char* why) noexcept {
     m_open = false;
-    // The server drops the COPY and answers with an error, read here so that
-    // the connection can take the rollback.
+    // The server drops the COPY and answers with an error. Every result is
+    // read until libpq is idle (as pg_dump does), so that the connection can
+    // take the rollback; a COPY that libpq still holds open (the end could not
+    // be sent) gives nothing more.
     if (PQputCopyEnd(m_conn, why) != 1) tk_trace(2, "Cannot end the COPY: %s", PQerrorMessage(m_conn));
-    for (int i = 0; i < 16; ++i) {
-        pq_result r{PQgetResult(m_conn)};
-        if (!r || PQresultStatus(r.get()) == PGRES_COPY_IN) break;
+    while (pq_result r{PQgetResult(m_conn)}) {
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status == PGRES_COPY_IN) {
+            tk_trace(2, "The COPY could not be ended: %s", connection_error(m_conn).c_str());
+            break;
+        }
+        if (status != PGRES_COMMAND_OK) tk_trace(2, "The COPY ended as failed: %s", PQresultErrorMessage(r.get()));
     }
 }
 

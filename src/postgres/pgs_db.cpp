@@ -95,6 +95,14 @@ void pgs_database::end_table() noexcept {
     m_load.reset();
 }
 
+std::wstring pgs_database::take_rollback_failure() noexcept {
+    try {
+        return tk_utf8_to_unicode(m_engine.connection().take_rollback_failure());
+    } catch (...) {
+        return std::wstring();  // no connection: nothing was rolled back on it
+    }
+}
+
 void pgs_database::init_tables() {
     tk_trace_w(2, L"schema_pattern=%s, table_pattern=%s", m_name.c_str(), L"%");
     pgs_any_connection& conn = m_engine.connection().libpqxx();

@@ -67,6 +67,7 @@ public:
     // by another session", the table untouched.
     void begin_table(const std::wstring& name) override;
     void end_table() noexcept override;
+    std::wstring take_rollback_failure() noexcept override;
 
     // The table key for a name: "public." in front of a name without ".", both
     // parts folded.

@@ -206,6 +206,15 @@ bool pgs_engine::is_db_exist(const std::wstring& name) {
     });
 }
 
+bool pgs_engine::is_template_db(const std::wstring& name) {
+    tk_trace_w(2, L"pgs_engine::is_template_db(%s)", name.c_str());
+    const std::string db = pgs_fold_name(name);
+    return pgs_guard([&] {
+        pgs_read_committed_tx tx(connection().libpqxx(), "get_contents");
+        return !pgs_exec_params(tx, "SELECT 1 FROM pg_database WHERE datistemplate AND datname = $1", db).empty();
+    });
+}
+
 void pgs_engine::deletes_db(const std::wstring& name) {
     tk_trace_w(2, L"pgs_engine::deletes_db(%s)", name.c_str());
     const std::string db = pgs_fold_name(name);

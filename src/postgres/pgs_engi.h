@@ -31,6 +31,9 @@ public:
     // (pgs_fold_name) and then always sent quoted, so a database created
     // under a name is found, opened and dropped under that same name.
     bool is_db_exist(const std::wstring& name);
+    // True for a template database (template0, template1, or one marked so):
+    // is_db_exist does not count it, as a conversion never goes into one.
+    bool is_template_db(const std::wstring& name);
     void deletes_db(const std::wstring& name);
     // Before a database is dropped to be created again: pgs_exception naming
     // every reason the drop or the CREATE DATABASE after it would fail (the

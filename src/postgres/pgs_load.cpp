@@ -45,7 +45,17 @@ void pgs_table_load::abandon(const char* who) noexcept {
                      who);
     } catch (const std::exception& e) {
         tk_trace(3, "%s: the rollback failed: %s", who, e.what());
+        note_rollback_failure(e.what());
     } catch (...) {
         tk_trace(3, "%s: the rollback failed: unknown error", who);
+        note_rollback_failure("unknown error");
+    }
+}
+
+void pgs_table_load::note_rollback_failure(const char* cause) noexcept {
+    try {
+        connection().note_rollback_failure(std::string("The rollback of the table's load failed: ") + cause);
+    } catch (...) {
+        // No memory for the text: the trace has it.
     }
 }

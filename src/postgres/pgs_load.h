@@ -40,10 +40,15 @@ public:
     // However a load fails, it ends here: a COPY still open ends as failed
     // (the server stores none of it), then the transaction rolls back, so
     // nothing of the table is kept. What the rollback came to goes to the
-    // trace after `who`. Once committed or abandoned, does nothing.
+    // trace after `who`; a rollback that fails on a connection that stays
+    // open is kept on the connection with its cause, to be reported. Once
+    // committed or abandoned, does nothing.
     void abandon(const char* who) noexcept;
 
 private:
+    // Kept on the connection, for the run to report with the table.
+    void note_rollback_failure(const char* cause) noexcept;
+
     pgs_work m_work;
     std::optional<pgs_copy_stream> m_copy;  // borrows m_work
     bool m_open = true;                     // neither committed nor abandoned

@@ -123,7 +123,15 @@ public:
     // has closed it after finding it lost).
     pg_conn* handle() const noexcept;
 
+    // A ROLLBACK that failed while the connection stayed open, with its
+    // cause, kept for whoever reports it (the first, until taken).
+    void note_rollback_failure(std::string text) noexcept {
+        if (m_rollback_failure.empty()) m_rollback_failure = std::move(text);
+    }
+    std::string take_rollback_failure() noexcept { return std::exchange(m_rollback_failure, std::string()); }
+
 private:
+    std::string m_rollback_failure;
 #if PQXX_VERSION_MAJOR < 7
     static std::string noted_in(pg_conn** slot, const std::string& conninfo) {
         pgs_connect_policy::slot() = slot;

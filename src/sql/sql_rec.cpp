@@ -280,16 +280,6 @@ std::wstring bad_cell_text(const sql_column& col, const char* cell, unsigned lon
     return L"The text of column '" + col.name.str() + L"' " + text_fault(std::string_view(cell, len));
 }
 
-void report_bad_cell(const sql_column& col, const char* cell, unsigned long len, const sql_row_origin& origin) {
-    std::wstring context = origin.table ? *origin.table : std::wstring();
-    context += L", record #" + std::to_wstring(origin.record_number);
-    const tk_exception error(bad_cell_text(col, cell, len) + L"; the cell is left empty.", 0);
-    if (origin.reports)
-        origin.reports->report(error, context);
-    else
-        sql_value_reports::trace(error, context);
-}
-
 }  // namespace
 
 sql_record::sql_record(const sql_columns* columns, const unsigned long* lengths, char** row,
@@ -299,6 +289,7 @@ sql_record::sql_record(const sql_columns* columns, const unsigned long* lengths,
 }
 
 void sql_record::take_shape(const sql_columns& cols) {
+    m_left_empty.clear();
     if (size() == cols.size()) {
         forget_refusal();
         // The same columns read again: the fields stay and are refilled; a
@@ -321,13 +312,28 @@ void sql_record::take_shape(const sql_columns& cols) {
     for (const sql_column& col : cols) emplace(col.name, 0u, ole_variant(), false, false);
 }
 
-void sql_record::bad_cell(const sql_column& col, const char* cell, unsigned long len, const sql_row_origin& origin) {
+void sql_record::bad_cell(const sql_column& col, const char* cell, unsigned long len) {
     // An empty cell would fail the whole table's load on the column's
     // constraint: the row alone is refused where it is stored.
     if (col.not_null)
         refuse(bad_cell_text(col, cell, len) + L"; the column is NOT NULL, so the row is not copied.");
-    else
-        report_bad_cell(col, cell, len, origin);
+    else if (!refused())
+        m_left_empty.push_back(bad_cell_text(col, cell, len) + L"; the cell is left empty.");
+}
+
+void sql_record::report_left_empty(const sql_row_origin& origin) {
+    if (!refused() && !m_left_empty.empty()) {
+        std::wstring context = origin.table ? *origin.table : std::wstring();
+        context += L", record #" + std::to_wstring(origin.record_number);
+        for (const std::wstring& text : m_left_empty) {
+            const tk_exception error(text, 0);
+            if (origin.reports)
+                origin.reports->report(error, context);
+            else
+                sql_value_reports::trace(error, context);
+        }
+    }
+    m_left_empty.clear();
 }
 
 int sql_record::fill(const sql_columns& cols, const unsigned long* lengths, char** row, const sql_row_origin& origin) {
@@ -344,8 +350,9 @@ int sql_record::fill(const sql_columns& cols, const unsigned long* lengths, char
         sql_set_cell(f, col, cell, len, &bad);
         if (bad) {
             ++bad_cells;
-            bad_cell(col, cell, len, origin);
+            bad_cell(col, cell, len);
         }
     }
+    report_left_empty(origin);
     return bad_cells;
 }

@@ -109,9 +109,16 @@ public:
     void take_shape(const sql_columns& columns);
     static constexpr std::size_t large_row = 1u << 20;
     // A cell that cannot be carried (given as the server's text of it): in a
-    // not_null column it refuses the row, elsewhere it is reported to the
-    // origin's reports.
-    void bad_cell(const sql_column& column, const char* cell, unsigned long length, const sql_row_origin& origin);
+    // not_null column it refuses the row, elsewhere it is left empty, to be
+    // reported by report_left_empty once the row is read.
+    void bad_cell(const sql_column& column, const char* cell, unsigned long length);
+    // Reports the cells of the row read that were left empty to the origin's
+    // reports, unless the row is refused: then its refusal is what is said of
+    // it, alone.
+    void report_left_empty(const sql_row_origin& origin);
+
+private:
+    std::vector<std::wstring> m_left_empty;  // of the row being read
 };
 
 // One cell's value; sets *bad when the cell cannot be carried (value empty),

@@ -272,7 +272,7 @@ bool sql_binary_rows::fetch(sql_record& record, const sql_columns& cols, const s
         case bound::bytes:
             len = c.length;
             if (len > c.data.size()) {
-                fetch_long_cell(f, col, static_cast<unsigned>(i), bad, origin, record);
+                fetch_long_cell(f, col, static_cast<unsigned>(i), bad, record);
                 f.size = static_cast<std::uint32_t>(len);
                 bytes += len;
                 continue;
@@ -283,13 +283,14 @@ bool sql_binary_rows::fetch(sql_record& record, const sql_columns& cols, const s
         }
         f.size = static_cast<std::uint32_t>(len);
         bytes += len;
-        if (bad) record.bad_cell(col, text, len, origin);
+        if (bad) record.bad_cell(col, text, len);
     }
+    record.report_left_empty(origin);
     return true;
 }
 
 void sql_binary_rows::fetch_long_cell(udb_field& field, const sql_column& col, unsigned index, bool& bad,
-                                      const sql_row_origin& origin, sql_record& record) {
+                                      sql_record& record) {
     const unsigned long len = m_columns[index].length;
     MYSQL_BIND b;
     std::memset(&b, 0, sizeof b);
@@ -306,7 +307,7 @@ void sql_binary_rows::fetch_long_cell(udb_field& field, const sql_column& col, u
             // As sql_set_cell: never cut, reported or refused (the bytes are
             // still in the room for the report).
             bad = true;
-            record.bad_cell(col, room, len, origin);
+            record.bad_cell(col, room, len);
         }
         return;
     }
@@ -319,7 +320,7 @@ void sql_binary_rows::fetch_long_cell(udb_field& field, const sql_column& col, u
         b.buffer = m_cell.data();
         if (mysql_stmt_fetch_column(m_stmt.get(), &b, index, 0) != 0) fail();
         sql_set_cell(field, col, m_cell.data(), len, &bad);
-        if (bad) record.bad_cell(col, m_cell.data(), len, origin);
+        if (bad) record.bad_cell(col, m_cell.data(), len);
         return;
     }
 }

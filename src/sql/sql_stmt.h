@@ -60,8 +60,7 @@ private:
     void bind(const st_mysql_field* fields);
     [[noreturn]] void fail();
     // A cell longer than its buffer, fetched straight into its value.
-    void fetch_long_cell(udb_field& field, const sql_column& column, unsigned index, bool& bad,
-                         const sql_row_origin& origin, sql_record& record);
+    void fetch_long_cell(udb_field& field, const sql_column& column, unsigned index, bool& bad, sql_record& record);
 
     st_mysql* m_mysql;
     sql_statement m_stmt;

@@ -70,6 +70,12 @@ constexpr bool trace_arg_ok =
     std::is_arithmetic_v<A> || std::is_enum_v<A> || std::is_pointer_v<A> || std::is_null_pointer_v<A>;
 }  // namespace tk_detail
 
+// The level of the lines that hold a cell's value (a row's text, number or
+// date). Below every other level, so that a log holds the data a run copies
+// only when its minimum level is this one, asked for by name; the lines of
+// levels 1 to 3 hold none (the agent's log, at 3, never does).
+constexpr int tk_trace_cell_values = 0;
+
 // True when a line at this level would reach the out-of-line writer.
 inline bool tk_trace_wanted(int level) noexcept {
     return level >= tk_detail::trace_gate.load(std::memory_order_relaxed);

@@ -159,6 +159,12 @@ bool tk_is_file_exist(const std::wstring& name, int mode) {
     return false;
 }
 
+bool tk_is_input_file(const std::string& name) {
+    tk_trace(1, "tk_is_input_file(%s)", name.c_str());
+    const pf_node node = pf_node_of(name);
+    return node == pf_node::file || node == pf_node::special;
+}
+
 bool tk_is_path_exist(const std::string& dir) {
     tk_trace(1, "tk_is_path_exist(%s)", dir.c_str());
     return pf_dir_exists(dir);

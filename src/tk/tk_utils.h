@@ -74,6 +74,10 @@ constexpr int tk_file_read_write = 1;
 // (or for reading and writing with mode 1). Never throws.
 bool tk_is_file_exist(const std::string& name, int mode);
 bool tk_is_file_exist(const std::wstring& name, int mode);
+// True when the name leads to what a program may read once from its start:
+// a regular file, or a pipe or device (`<(command)`, /dev/stdin). Only looks
+// (no open), so the one open that follows reads a pipe whole. Never throws.
+bool tk_is_input_file(const std::string& name);
 // True when the directory exists and could be made current. Does not
 // change the current directory.
 bool tk_is_path_exist(const std::string& dir);

@@ -80,6 +80,10 @@ public:
     // created): nothing of it is kept. Both do nothing by default.
     virtual void begin_table(const std::wstring& name);
     virtual void end_table() noexcept;
+    // The rollback of a unit given up (end_table, or the abandon of the
+    // recordset that carried it on) that failed, with its cause: what the
+    // connection holds after it is not known. Taken once; empty by default.
+    virtual std::wstring take_rollback_failure() noexcept { return {}; }
 
     const std::wstring& name() const { return m_name; }
     int mode() const { return m_mode; }

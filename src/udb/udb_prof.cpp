@@ -236,13 +236,12 @@ bool looks_like_utf16(std::string_view first_line) {
 
 bool udb_profile::load(const std::wstring& path) {
     tk_trace_w(2, L"udb_profile::load(%s)", path.c_str());
-    if (!tk_is_file_exist(path, tk_file_read))
-        throw tk_exception(L"Profile does not exist. Please verify the correct path/name was given.", 1);
-
+    // Opened once and read from its start: a pipe (`<(command)`, /dev/stdin)
+    // gives its text only to the first reader.
     std::string name;
-    if (!tk_w2a(path, name)) return false;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
+    std::ifstream in;
+    if (tk_w2a(path, name) && tk_is_input_file(name)) in.open(name, std::ios::binary);
+    if (!in.is_open()) throw tk_exception(L"Profile does not exist. Please verify the correct path/name was given.", 1);
 
     const std::size_t file = files_.size();
     files_.push_back(path);

@@ -12,6 +12,14 @@ namespace {
 
 constexpr int k_detail = 1;
 
+// A text that is no date: said at level 2, the text itself only at the level
+// of cell values.
+void trace_invalid(std::string_view text) {
+    tk_trace(2, "ole_date::ole_date: invalid date/time format");
+    tk_trace(tk_trace_cell_values, "ole_date::ole_date: invalid date/time format: '%.*s'",
+             static_cast<int>(text.size()), text.data());
+}
+
 // The pure-time form carries the MySQL TIME range; a time of day inside a
 // date keeps the older, looser limit of 60.
 constexpr int k_max_duration_hour = 838;
@@ -156,12 +164,12 @@ ole_date::ole_date(std::wstring_view text) {
 }
 
 void ole_date::init(std::string_view text) {
-    tk_trace(k_detail, "ole_date::ole_date('%.*s')", static_cast<int>(text.size()), text.data());
+    tk_trace(tk_trace_cell_values, "ole_date::ole_date('%.*s')", static_cast<int>(text.size()), text.data());
     time_ = plat_systemtime{};
     kind_ = kind_invalid;
 
     std::string_view buf = pf_trim(text, pf_blanks::space);
-    tk_trace(k_detail, "After tk_trim: %.*s", static_cast<int>(buf.size()), buf.data());
+    tk_trace(tk_trace_cell_values, "ole_date::ole_date: after tk_trim: %.*s", static_cast<int>(buf.size()), buf.data());
 
     enum { none, am, pm } marker = none;
     static const struct {
@@ -176,10 +184,10 @@ void ole_date::init(std::string_view text) {
             break;
         }
     }
-    tk_trace(k_detail, "Again buf1=%.*s", static_cast<int>(buf.size()), buf.data());
+    tk_trace(tk_trace_cell_values, "ole_date::ole_date: again buf1=%.*s", static_cast<int>(buf.size()), buf.data());
 
     if (buf.size() <= 4) {
-        tk_trace(2, "Invalid date/time format: '%.*s'", static_cast<int>(buf.size()), buf.data());
+        trace_invalid(buf);
         return;
     }
     import_from_string(buf);
@@ -282,7 +290,7 @@ void ole_date::import_from_string(std::string_view buf) {
 
     kind_ = kind_invalid;
     time_ = plat_systemtime{};
-    tk_trace(2, "Invalid date/time format: '%.*s'", static_cast<int>(buf.size()), buf.data());
+    trace_invalid(buf);
 }
 
 // Seconds with an optional fraction. The fraction is kept exactly to the
@@ -291,7 +299,7 @@ void ole_date::import_from_string(std::string_view buf) {
 bool ole_date::process_milliseconds(const char* text, std::size_t len) {
     if (!text) throw tk_mail_assertion("ole_date", 356);
     tk_trace(k_detail, "ole_date::process_milliseconds");
-    tk_trace(k_detail, "Got row sec: '%.*s'", static_cast<int>(len), text);
+    tk_trace(tk_trace_cell_values, "ole_date::process_milliseconds: got row sec: '%.*s'", static_cast<int>(len), text);
 
     std::size_t i = 0;
     long whole = 0;

@@ -104,48 +104,48 @@ ole_variant::ole_variant(std::wstring_view text) {
 }
 
 ole_variant::ole_variant(bool v) {
-    tk_trace(1, "ole_variant::ctor from bool (%d)", int(v));
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from bool (%d)", int(v));
     var_.vt = VT_BOOL;
     var_.boolean = v ? PF_VARIANT_TRUE : PF_VARIANT_FALSE;
 }
 
 ole_variant::ole_variant(signed char v) {
-    tk_trace(1, "ole_variant::ctor from char(%d)", int(v));
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from char(%d)", int(v));
     set(v);
 }
 
 ole_variant::ole_variant(unsigned char v) {
-    tk_trace(1, "ole_variant::ctor from byte(%d)", int(v));
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from byte(%d)", int(v));
     set(v);
 }
 
 ole_variant::ole_variant(short v) {
-    tk_trace(1, "ole_variant::ctor from short(%d)", int(v));
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from short(%d)", int(v));
     set(v);
 }
 
 ole_variant::ole_variant(unsigned short v) {
-    tk_trace(1, "ole_variant::ctor from ushort(%d)", int(v));
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from ushort(%d)", int(v));
     set(v);
 }
 
 ole_variant::ole_variant(int v) {
-    tk_trace(1, "ole_variant::ctor from int(%d)", v);
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from int(%d)", v);
     set(v);
 }
 
 ole_variant::ole_variant(unsigned int v) {
-    tk_trace(1, "ole_variant::ctor from uint(%u)", v);
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from uint(%u)", v);
     set(v);
 }
 
 ole_variant::ole_variant(long long v) {
-    tk_trace(1, "ole_variant::ctor(hyper, %lld)", v);
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor(hyper, %lld)", v);
     set(v);
 }
 
 ole_variant::ole_variant(unsigned long long v) {
-    tk_trace(1, "ole_variant::ctor(uhyper, %llu)", v);
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor(uhyper, %llu)", v);
     set(v);
 }
 
@@ -153,19 +153,19 @@ ole_variant::ole_variant(long v) : ole_variant(static_cast<long long>(v)) {}
 ole_variant::ole_variant(unsigned long v) : ole_variant(static_cast<unsigned long long>(v)) {}
 
 ole_variant::ole_variant(float v) {
-    tk_trace(1, "ole_variant::ctor from float(%f)", double(v));
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from float(%f)", double(v));
     set(v);
 }
 
 ole_variant::ole_variant(double v) {
-    tk_trace(1, "ole_variant::ctor from double(%e)", v);
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from double(%e)", v);
     set(v);
 }
 
 ole_variant::ole_variant(const char* text) : ole_variant(std::string_view(text ? text : "")) {}
 
 ole_variant::ole_variant(std::string_view text) {
-    tk_trace(1, "ole_variant::ctor from string(%.*s)", int(text.size()), text.data());
+    tk_trace(tk_trace_cell_values, "ole_variant::ctor from string(%.*s)", int(text.size()), text.data());
     attach_string(text);
 }
 
@@ -211,8 +211,8 @@ ole_variant& ole_variant::operator=(const ole_variant& other) {
     if (this == &other) return *this;
     if (other.var_.vt == VT_DATE) {
         const plat_systemtime& t = other.time_;
-        tk_trace(1, "%04d-%02d-%02d %02d:%02d:%02d", int(t.year), int(t.month), int(t.day), int(t.hour), int(t.minute),
-                 int(t.second));
+        tk_trace(tk_trace_cell_values, "ole_variant::operator=(%04d-%02d-%02d %02d:%02d:%02d)", int(t.year),
+                 int(t.month), int(t.day), int(t.hour), int(t.minute), int(t.second));
     }
     // Build the copy first: the old text or array is released in every case, and
     // a failed copy leaves the target unchanged.
@@ -374,7 +374,7 @@ std::string ole_variant::to_string() const {
     case VT_DECIMAL: tk_trace(1, "Converting VT_DECIMAL"); break;
     case VT_DATE: tk_trace(1, "Converting VT_DATE"); break;
     case VT_BOOL:
-        tk_trace(1, "to_string - bool: %d", int(var_.boolean));
+        tk_trace(tk_trace_cell_values, "to_string - bool: %d", int(var_.boolean));
         tk_trace(1, "Mapping BOOL like ANSI!");
         break;
     default: break;
@@ -522,21 +522,13 @@ void ole_variant::attach_binary(const void* data, std::size_t n) {
 
 void ole_variant::attach_string(std::string_view text) {
     text = up_to_nul(text);
-    tk_trace(1, "ole_variant::attach_string('%.*s')", int(text.size()), text.data());
+    tk_trace(tk_trace_cell_values, "ole_variant::attach_string('%.*s')", int(text.size()), text.data());
     tk_trace(1, "=== RIGHT BEFORE A2W_EX ===");
     pf_bstr b = utf8_to_bstr(text);
     if (!b) b = pf_bstr_alloc(tk_utf8_to_unicode(text));  // throws for text that is not UTF-8
     release_payload();
     var_.vt = VT_BSTR;
     var_.bstr = b;
-}
-
-void ole_variant::attach_utf8(std::string_view text) {
-    text = up_to_nul(text);
-    const std::size_t n = text.size();
-    char* room = utf8_room(n);
-    if (n) std::memcpy(room, text.data(), n);
-    commit_utf8_text(n, false);
 }
 
 char* ole_variant::utf8_room(std::size_t n) {
@@ -548,32 +540,21 @@ char* ole_variant::utf8_room(std::size_t n) {
     return u8_.room(n);
 }
 
-void ole_variant::commit_utf8(std::size_t n) {
-    const std::size_t whole = up_to_nul(std::string_view(u8_.view().data(), n)).size();
-    commit_utf8_text(whole, false);
-}
-
 bool ole_variant::attach_utf8_whole(std::string_view text) {
-    tk_trace(1, "ole_variant::attach_utf8('%.*s')", int(text.size()), text.data());
+    tk_trace(tk_trace_cell_values, "ole_variant::attach_utf8_whole('%.*s')", int(text.size()), text.data());
     const std::size_t n = text.size();
     char* room = utf8_room(n);
     if (n) std::memcpy(room, text.data(), n);
     return commit_utf8_whole(n);
 }
 
-bool ole_variant::commit_utf8_whole(std::size_t n) { return commit_utf8_text(n, true); }
-
-bool ole_variant::commit_utf8_text(std::size_t n, bool quietly) {
+bool ole_variant::commit_utf8_whole(std::size_t n) {
     const std::string_view text(u8_.view().data(), n);
     bool nul = false;
     const std::size_t count = pf_utf8::count_without_nul(text, nul);
-    if (count == std::string_view::npos) {
-        // The value stays empty (the room holds no text until a commit), and
-        // the bytes stay in the room for the caller's report.
-        if (quietly) return false;
-        (void)tk_utf8_to_unicode(text);  // throws the conversion's own exception
-        throw tk_exception("Cannot convert to UNICODE string: ", 0);
-    }
+    // Refused, the value stays empty (the room holds no text until a commit)
+    // and the bytes stay in the room for the caller's report.
+    if (count == std::string_view::npos) return false;
     u8_.commit(n, count);
     var_.vt = VT_BSTR;
     var_.bstr = nullptr;

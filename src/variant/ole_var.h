@@ -86,7 +86,7 @@ public:
     // UTF-8 is decoded at the first call and the wide form kept with it (so a
     // value is read by one thread at a time). Throws std::bad_alloc.
     std::wstring_view text_view() const;
-    // A text held as UTF-8 (attach_utf8): its bytes, strict UTF-8 without NUL.
+    // A text held as UTF-8 (attach_utf8_whole): its bytes, strict UTF-8 without NUL.
     bool holds_utf8() const noexcept { return var_.vt == VT_BSTR && u8_.holds(); }
     std::string_view utf8_view() const noexcept { return holds_utf8() ? u8_.view() : std::string_view(); }
     // Its characters (code points), counted when it was stored.
@@ -107,21 +107,17 @@ public:
     // Replaces the value by the text (UTF-8, up to its first NUL) as wide text.
     // Text that is not UTF-8 throws "Cannot convert to UNICODE string: ", level 0.
     void attach_string(std::string_view text);
-    // The same text value kept as the UTF-8 it is (no wide copy): for cells
-    // that go on as UTF-8. The room of an earlier UTF-8 text is reused. Text
-    // that is not UTF-8 throws as attach_string does and leaves the value empty.
-    void attach_utf8(std::string_view text);
-    // For a reader that copies a cell straight into place: room for n bytes
-    // of UTF-8 text, then commit_utf8 checks what was written and makes it the
-    // value as attach_utf8 would (up to the first NUL; not UTF-8: empty and
-    // the same exception).
-    char* utf8_room(std::size_t n);
-    void commit_utf8(std::size_t n);
-    // The same for cells that must not be cut, which a reader reports instead:
-    // text holding a NUL character or that is not UTF-8 (a lone surrogate)
-    // leaves the value empty and gives false. The bytes written into the room
-    // stay readable there until the value changes again.
+    // The text value kept as the UTF-8 it is (no wide copy), for cells that go
+    // on as UTF-8; the room of an earlier UTF-8 text is reused. A cell is never
+    // cut: text holding a NUL character or that is not UTF-8 (a lone
+    // surrogate) leaves the value empty and gives false, for the reader to
+    // report.
     bool attach_utf8_whole(std::string_view text);
+    // For a reader that copies a cell straight into place: room for n bytes
+    // of UTF-8 text, then commit_utf8_whole checks what was written and makes
+    // it the value as attach_utf8_whole would. The bytes written into the room
+    // stay readable there until the value changes again.
+    char* utf8_room(std::size_t n);
     bool commit_utf8_whole(std::size_t n);
     // A byte array of n bytes left for the caller to write (an array of that
     // size is reused).
@@ -153,7 +149,6 @@ private:
     // Makes the n bytes written into the room the text when they are UTF-8
     // without NUL; otherwise the value stays empty and, unless quietly, the
     // conversion's exception is thrown.
-    bool commit_utf8_text(std::size_t n, bool quietly);
 
     // Releases the payload and resets the side fields (the tag becomes VT_EMPTY).
     void release_payload() noexcept;

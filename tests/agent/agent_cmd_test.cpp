@@ -74,18 +74,29 @@ TEST(AgentCmd, OptionsActInOrder) {
     EXPECT_EQ(parse(loud, {"--help", "--silent"}), usage);
     EXPECT_FALSE(loud.m_silent);
 
-    // An unknown argument: every known one, before and after, took effect.
-    fake_target t;
-    EXPECT_EQ(parse(t, {"--src=a", "--DEST=x", "--bogus", "--dest=b", "--tab_def", "--skip_idx"}), "usage");
-    EXPECT_EQ(t.m_src, L"a");
-    EXPECT_EQ(t.m_dest, L"b");
-    EXPECT_TRUE(t.tab_def && t.skip_idx);
-    EXPECT_EQ(t.pgs_stores + t.mysql_stores, 0);
-
-    // A missing table-list file ends the program first, wherever it stands.
-    fake_target f;
-    EXPECT_EQ(parse(f, {"--bogus", "--src=a", "--tab_file=/nonexistent/list.txt"}),
-              "fatal: Table names file does not exist.\nPlease verify the correct path/name was given.");
+    // A refused argument: every argument is checked before any acts, so
+    // none took effect, wherever the refused one stands; a missing
+    // table-list file is not even looked for.
+    const std::vector<std::vector<std::string>> refused = {
+        {"--src=a", "--DEST=x", "--dest=b", "--tab_def", "--skip_idx", "--mode=1"},
+        {"--src=a", "--dest=b", "--tab_def", "--skip_idx", "--mode=1", "--bogus"},
+        {"--bogus", "--src=a", "--tab_file=/nonexistent/list.txt"},
+        {"--logfile=x.log", "--src=a", "--dest=b", "--tab_def=1"},
+    };
+    for (const auto& args : refused) {
+        fake_target t;
+        EXPECT_EQ(parse(t, args), "usage") << args.back();
+        EXPECT_TRUE(t.calls.empty()) << args.back();
+        EXPECT_TRUE(t.conv->logfile.empty());
+    }
+    // An invalid mode is refused the same way, before any option acts.
+    fake_target m;
+    EXPECT_EQ(parse(m, {"--logfile=x.log", "--src=a", "--mode=9"}), "fatal: Invalid merge/overwrite mode");
+    EXPECT_TRUE(m.calls.empty());
+    // --silent anywhere quiets a refusal, and it is the only effect.
+    fake_target s;
+    EXPECT_EQ(parse(s, {"--bogus", "--src=a", "--silent"}), "usage");
+    EXPECT_EQ(s.calls, std::vector<std::string>{"silent"});
 
     // Names match by prefix: --silentX is --silent.
     fake_target g;
@@ -228,15 +239,34 @@ TEST(AgentCmd, RejectedLogfileLeavesAsLevelOneError) {
     EXPECT_TRUE(t.m_dest.empty());
 }
 
-TEST(AgentCmd, UndecodableNameIsIgnored) {
-    fake_target t;
-    EXPECT_EQ(parse(t, {"--src=s", "--dest=good", "--dest=bad\xff"}), "run");
-    EXPECT_EQ(t.m_dest, L"good");
+TEST(AgentCmd, AValueThatIsNotTextIsRefusedWhateverTheOption) {
+    // Bytes that are not UTF-8 name nothing: dropped, they would leave the
+    // run to a profile's or a default's name.
+    for (const char* option :
+         {"--src=", "--dest=", "--logfile=", "--mode=", "--myport=", "--mysqlh=", "--mysqlu=", "--mysqlp=", "--pgport=",
+          "--posgsh=", "--posgsu=", "--posgsp=", "--profile=", "--tab_file="}) {
+        SCOPED_TRACE(option);
+        fake_target t;
+        t.profiles[L"p.vek"] = fake_profile{true, L"from_profile", "", {}};
+        for (const char* bad : {"\xff\xfe", "a\xc3", "\xed\xa0\x80", "\xc0\xaf"}) {
+            EXPECT_EQ(parse(t, {"--profile=p.vek", "--dest=d", std::string(option) + bad}), "usage");
+            EXPECT_TRUE(t.calls.empty());
+        }
+    }
     // Non-ASCII names arrive whole.
     fake_target u;
     EXPECT_EQ(parse(u, {"--src=s\xc3\xa9", "--dest=d\xf0\x9f\x98\x80"}), "run");
     EXPECT_EQ(u.m_src, L"s\u00e9");
     EXPECT_EQ(u.m_dest, L"d\U0001F600");
+}
+
+TEST(AgentCmd, AnyNumberOfUnknownArgumentsGivesTheUsageText) {
+    for (int n : {1, 20, 21, 500}) {
+        std::vector<std::string> args{"--src=a", "--dest=b"};
+        for (int i = 0; i < n; ++i) args.push_back("x" + std::to_string(i));
+        fake_target t;
+        EXPECT_EQ(parse(t, args), "usage") << n;
+    }
 }
 
 }  // namespace

@@ -55,22 +55,15 @@ TEST(TkCmdli, NoArgumentsAndAssertionsPastTheEnd) {
     EXPECT_EQ(assertion_of([&] { (void)t.value(); }), tk_assertion_text("tk_cmdli", 147));
 }
 
-TEST(TkCmdli, TwentyUnknownArgumentsAreKeptTheTwentyFirstIsAnInternalError) {
+TEST(TkCmdli, EveryUnknownArgumentIsKeptHoweverMany) {
     std::vector<std::string> args{"prog"};
-    for (int i = 0; i < 20; ++i) args.push_back("x" + std::to_string(i));
-    argv_holder ok(args);
-    tk_cmdli t(ok.argc(), ok.argv(), table);
+    for (int i = 0; i < 100; ++i) args.push_back("x" + std::to_string(i));
+    argv_holder a(args);
+    tk_cmdli t(a.argc(), a.argv(), table);
     while (t.has_more()) t.next();
-    EXPECT_EQ(t.unknown_count(), 20);
-    EXPECT_STREQ(t.unknown(19), "x19");
-
-    args.push_back("x20");
-    argv_holder over(args);
-    EXPECT_EQ(assertion_of([&] {
-                  tk_cmdli u(over.argc(), over.argv(), table);
-                  while (u.has_more()) u.next();
-              }),
-              tk_assertion_text("tk_cmdli", 52));
+    ASSERT_EQ(t.unknown_count(), 100);
+    EXPECT_STREQ(t.unknown(20), "x20");
+    EXPECT_STREQ(t.unknown(99), "x99");
 }
 
 }  // namespace

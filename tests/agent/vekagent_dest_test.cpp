@@ -405,10 +405,15 @@ INSTANTIATE_TEST_SUITE_P(VekagentDest, VekagentTwoRuns,
 
 // Two runs from different sources whose tables meet on one name (Orders and
 // orders): the second waits while the first makes the table, then finds it
-// made from the other source and leaves it as it is.
-TEST(VekagentDest, a_run_leaves_alone_a_table_another_run_made_meanwhile_from_another_source) {
-    scratch_dbs other("vkd_meanwhile_b", "vkd_meanwhile", {.create_dest = false});
-    scratch_dbs dbs("vkd_meanwhile_a", "vkd_meanwhile");
+// made from the other source and leaves it as it is, whether it would have
+// merged into it (mode 3) or replaced it (mode 1).
+class VekagentMeanwhile : public testing::TestWithParam<const char*> {};
+
+TEST_P(VekagentMeanwhile, a_run_leaves_alone_a_table_another_run_made_meanwhile_from_another_source) {
+    // Databases of its own per mode: ctest runs the two modes side by side.
+    const std::string dest = std::string("vkd_meanwhile_") + GetParam();
+    scratch_dbs other(dest + "_b", dest, {.create_dest = false});
+    scratch_dbs dbs(dest + "_a", dest);
     const int big = 300000;
     dbs.my.exec("CREATE TABLE Orders (id INT PRIMARY KEY, src VARCHAR(100))");
     dbs.my.exec("INSERT INTO Orders SELECT seq, 'Orders' FROM seq_1_to_" + std::to_string(big));
@@ -426,7 +431,7 @@ TEST(VekagentDest, a_run_leaves_alone_a_table_another_run_made_meanwhile_from_an
     ASSERT_FALSE(first.finished()) << show(first.wait());
     kill(first.pid(), SIGSTOP);
 
-    agent_process second(other.agent_args({"--mode=3"}), 300);
+    agent_process second(other.agent_args({std::string("--mode=") + GetParam()}), 300);
     EXPECT_TRUE(waits_for_lock(second, dbs.dest())) << "the second run did not wait for the first";
     kill(first.pid(), SIGCONT);
 
@@ -441,7 +446,13 @@ TEST(VekagentDest, a_run_leaves_alone_a_table_another_run_made_meanwhile_from_an
     EXPECT_EQ(pg_query(dbs.dest(), "SELECT count(*), count(DISTINCT id), min(src), max(src) FROM orders"),
               (db_rows{{cell(std::to_string(big).c_str()), cell(std::to_string(big).c_str()), cell("Orders"),
                         cell("Orders")}}));
+    EXPECT_EQ(table_comment(dbs.dest(), "orders"), "vek source table: Orders");
 }
+
+INSTANTIATE_TEST_SUITE_P(SecondRunMode, VekagentMeanwhile, testing::Values("3", "1"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string("mode_") + param.param;
+                         });
 
 // ---------------------------------------------------------------- a table another session holds
 

@@ -125,7 +125,9 @@ TEST(VekagentOutput, HostileNamesAreEscapedOnTheConsoleAndInTheLog) {
     EXPECT_EQ(r.err, "") << show(r);
     r = run_agent(agent_server_args({"--src=" + dbs.src(), "--dest=no\x1b[2J\ndb"}));
     EXPECT_EQ(r.status, 255) << show(r);
-    EXPECT_EQ(r.err, "Database 'no\\x1b[2J\\ndb' does not exist\n") << show(r);
+    EXPECT_EQ(r.err, "Database 'no\\x1b[2j\\ndb' does not exist (the name given, 'no\\x1b[2J\\ndb', is looked for as "
+                     "PostgreSQL folds a name that is not quoted: in lower case, at most 63 bytes)\n")
+        << show(r);
 }
 
 // ---------------------------------------------------------------- the log file

@@ -1,5 +1,9 @@
 // End-to-end: the built vekagent binary against the private test servers.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +11,9 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent/agent_cmd.h"
@@ -225,8 +231,11 @@ TEST(VekagentCommandLine, TextsAndExitCodes) {
         {{"--mode=04"}, "Invalid merge/overwrite mode\n"},
         {{"--dest=b"}, "You should enter source MySQL database name\n"},
         {{"--src=a"}, "You should enter destination PostgreSQL database name\n"},
-        {{"--bogus", "--tab_file=/nonexistent/x"},
+        // Every argument is checked before any acts: the list is not looked for.
+        {{"--bogus", "--tab_file=/nonexistent/x"}, usage},
+        {{"--tab_file=/nonexistent/x", "--src=a"},
          "Table names file does not exist.\nPlease verify the correct path/name was given.\n"},
+        {{"--src=\xff\xfe", "--dest=b"}, usage},
         {{"--silent", "--src=a"}, ""},
     };
     for (const tcase& c : cases) {
@@ -235,12 +244,6 @@ TEST(VekagentCommandLine, TextsAndExitCodes) {
         EXPECT_EQ(r.err, c.err) << show(r);
         EXPECT_EQ(r.out, "") << show(r);
     }
-    // The 21st unknown argument is an internal error, printed even when silent.
-    std::vector<std::string> many{"--silent"};
-    for (int i = 0; i < 21; ++i) many.push_back("x");
-    const agent_result r = run_agent(many);
-    EXPECT_EQ(r.status, 255) << show(r);
-    EXPECT_EQ(r.out.rfind("Internal error: ", 0), 0u) << show(r);
 }
 
 TEST(VekagentCommandLine, RejectedLogfile) {
@@ -256,6 +259,23 @@ TEST(VekagentServers, MissingDestinationDatabase) {
     const agent_result r = run_agent(agent_server_args({"--src=vka_nodest", "--dest=vka_nodest_missing"}));
     EXPECT_EQ(r.status, 255) << show(r);
     EXPECT_EQ(r.err, "Database 'vka_nodest_missing' does not exist\n") << show(r);
+
+    // Only "VkaNoDest" exists (made quoted): the name the run looked for is said.
+    pg_drop_db("VkaNoDest");
+    pg_exec("postgres", "CREATE DATABASE \"VkaNoDest\"");
+    const agent_result mixed = run_agent(agent_server_args({"--src=vka_nodest", "--dest=VkaNoDest"}));
+    pg_drop_db("VkaNoDest");
+    EXPECT_EQ(mixed.status, 255) << show(mixed);
+    EXPECT_EQ(mixed.err, "Database 'vkanodest' does not exist (the name given, 'VkaNoDest', is looked for as "
+                         "PostgreSQL folds a name that is not quoted: in lower case, at most 63 bytes)\n")
+        << show(mixed);
+
+    // A template database is said to be one, in mode 0 too (which would drop it).
+    for (const char* mode : {"--mode=0", "--mode=1"}) {
+        const agent_result t = run_agent(agent_server_args({"--src=vka_nodest", "--dest=template1", mode}));
+        EXPECT_EQ(t.status, 255) << show(t);
+        EXPECT_EQ(t.err, "Database 'template1' is a template database: nothing is ever converted into it\n") << show(t);
+    }
 }
 
 TEST(VekagentServers, WrongPasswordsFail) {
@@ -563,6 +583,115 @@ public:
     pgport_env& operator=(const pgport_env&) = delete;
 };
 
+// ---------------------------------------------------------------- refused command lines, piped files
+
+// A command line refused for a bad argument changes nothing: the usage text,
+// exit code 255, the log file as it was (not emptied, nothing written) and
+// the destination as it was (mode 0 would drop it), whatever the number of
+// bad arguments and wherever they stand, also after a profile.
+TEST(VekagentConversion, ARefusedCommandLineTouchesNeitherTheLogNorTheDestination) {
+    scratch_dbs dbs("vka_refused");
+    small_source(dbs, {"t"}, 2);
+    pg_exec(dbs.dest(), "CREATE TABLE keep_me (id int)");
+    pgport_env pgport;
+    test_dir dir;
+    const std::string log = dir.write("run.log", "an earlier run\n");
+    const std::string profile = write_profile(dir, "p.vek", {dbs.src(), dbs.dest(), "mode=0\r\n", ""});
+    std::vector<std::string> many = dbs.agent_args({"--mode=0", "--logfile=" + log});
+    for (int i = 0; i < 21; ++i) many.push_back("x" + std::to_string(i));
+    const std::vector<std::vector<std::string>> cases = {
+        {"--profile=" + profile, "--logfile=" + log, "--src=\xff\xfe"},
+        {"--profile=" + profile, "--logfile=" + log, "--dest=\xff\xfe"},
+        {"--logfile=" + log, "--profile=" + profile, "--tab_file=\xc3"},
+        dbs.agent_args({"--mode=0", "--logfile=" + log, "--bogus"}),
+        dbs.agent_args({"--bogus", "--logfile=" + log, "--mode=0"}),
+        many,
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        const agent_result r = run_agent(args, 120);
+        EXPECT_EQ(r.status, 255) << show(r);
+        EXPECT_EQ(r.err, agent_usage_text() + "\n") << show(r);
+        EXPECT_EQ(r.out, "") << show(r);
+        EXPECT_EQ(test_dir::read(log), "an earlier run\n");
+        EXPECT_EQ(pg_tables(dbs.dest()), std::vector<std::string>{"keep_me"});
+    }
+    // The same profile with a good name converts.
+    const agent_result r = run_agent({"--profile=" + profile, "--logfile=" + log});
+    EXPECT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(pg_tables(dbs.dest()), std::vector<std::string>{"t"});
+}
+
+// Writes the text into a named pipe from a thread of its own, as a shell's
+// `<(command)` does: the reader gets it once, from its start.
+class pipe_writer {
+public:
+    pipe_writer(const std::string& path, std::string text) {
+        if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path);
+        m_thread = std::thread([path, text = std::move(text)] {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            if (fd < 0) return;
+            for (std::size_t done = 0; done < text.size();) {
+                const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+    }
+    ~pipe_writer() { m_thread.join(); }
+    pipe_writer(const pipe_writer&) = delete;
+    pipe_writer& operator=(const pipe_writer&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+TEST(VekagentConversion, ATableListOrAProfileFromAPipeIsReadWhole) {
+    scratch_dbs dbs("vka_piped");
+    small_source(dbs, {"a", "b", "c"}, 2);
+    pgport_env pgport;
+    test_dir dir;
+    {
+        pipe_writer list(dir.file("list"), "c\na\n");
+        const agent_result r = run_agent(dbs.agent_args({"--mode=0", "--tab_file=" + dir.file("list")}), 120);
+        EXPECT_EQ(r.status, 0) << show(r);
+        EXPECT_EQ(r.out, "Converting database vka_piped(2 tables)\nConverting table a(2 records)\n"
+                         "Converting table c(2 records)\n")
+            << show(r);
+    }
+    {
+        std::string text = test_dir::read(write_profile(dir, "p.vek", {dbs.src(), dbs.dest(), "mode=0\r\n", "b\r\n"}));
+        pipe_writer profile(dir.file("profile"), std::move(text));
+        const agent_result r = run_agent({"--profile=" + dir.file("profile")}, 120);
+        EXPECT_EQ(r.status, 0) << show(r);
+        EXPECT_EQ(r.out, "Converting database vka_piped(1 tables)\nConverting table b(2 records)\n") << show(r);
+        EXPECT_EQ(pg_tables(dbs.dest()), std::vector<std::string>{"b"});
+    }
+}
+
+// The database line counts what the run converts: its named queries too, and
+// a table listed twice once.
+TEST(VekagentConversion, TheDatabaseLineCountsWhatTheRunConverts) {
+    scratch_dbs dbs("vka_count");
+    small_source(dbs, {"a", "b"}, 2);
+    pgport_env pgport;
+    test_dir dir;
+    const std::string queries = write_profile(
+        dir, "q.vek", {dbs.src(), dbs.dest(), "mode=0\r\n", "qa=SELECT id FROM a\r\nqb=SELECT v FROM b\r\n"});
+    agent_result r = run_agent({"--profile=" + queries}, 120);
+    EXPECT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(r.out, "Converting database vka_count(2 tables)\nConverting table qa(2 records)\n"
+                     "Converting table qb(2 records)\n")
+        << show(r);
+    const std::string list = dir.write("list.txt", "b\na\nb\n");
+    r = run_agent(dbs.agent_args({"--mode=0", "--tab_file=" + list}), 120);
+    EXPECT_EQ(r.status, 0) << show(r);
+    EXPECT_EQ(r.out, "Converting database vka_count(2 tables)\nConverting table a(2 records)\n"
+                     "Converting table b(2 records)\n")
+        << show(r);
+}
+
 // Row 2 holds a NUL character, which a PostgreSQL text cannot: a run that
 // reads the rows reports it.
 void table_with_a_nul(mysql_admin& my) {
@@ -594,7 +723,7 @@ TEST(VekagentConversion, DefinitionsOnlyReadsNoRowSoABadValueIsNoError) {
          "Converting table t(2 records)\n"},
         {"profile",
          {"--profile=" + profile, "--logfile=" + log},
-         "Converting database vka_defbad(2 tables)\nConverting table notes(3 records)\n"
+         "Converting database vka_defbad(3 tables)\nConverting table notes(3 records)\n"
          "Converting table q(3 records)\nConverting table t(2 records)\n"},
     };
     for (const auto& c : cases) {
@@ -679,7 +808,7 @@ TEST(VekagentConversion, TheTableLineComesBeforeWhatIsSaidOfItsRows) {
         {dbs.name(), dbs.name(), "logfile=" + log + "\r\n", std::string("notes\r\n") + nul_query + "\r\n"});
     const agent_result r = run_agent({"--profile=" + profile});
     EXPECT_EQ(r.status, 255) << show(r);
-    EXPECT_EQ(r.out.rfind("Converting database vka_order(1 tables)\n"
+    EXPECT_EQ(r.out.rfind("Converting database vka_order(2 tables)\n"
                           "Converting table notes(3 records)\n"
                           "Error:\nnotes, record #2: ",
                           0),

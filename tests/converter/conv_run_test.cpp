@@ -51,8 +51,8 @@ TEST_F(ConversionTest, creates_the_destination_and_copies_tables_queries_and_val
                     {opt("3"), opt(""), opt("-1.25"), opt("back\\slash")}}));
     EXPECT_EQ(dest("SELECT id, name FROM cheap ORDER BY id"), (rows{{opt("2"), opt("中文 é 😀")}, {opt("3"), opt("")}}));
     EXPECT_TRUE(dest("SELECT * FROM empty_one").empty());
-    // Name order; queries are not counted as tables.
-    EXPECT_EQ(hooks.seen, (std::vector<std::string>{"db " + src_name + " 2", "table cheap 2", "table empty_one 0",
+    // Name order; the database's count is what the run converts, its query too.
+    EXPECT_EQ(hooks.seen, (std::vector<std::string>{"db " + src_name + " 3", "table cheap 2", "table empty_one 0",
                                                     "table items 3"}));
     // Counters are back to 0 between runs; the run entered the tables among the queries.
     EXPECT_EQ(conv->n_tables.load(), 0u);

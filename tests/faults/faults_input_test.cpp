@@ -288,8 +288,8 @@ TEST_F(BadInput, ProfilePathsThatAreNoFile) {
         {"missing", file("none.vek"), profile_missing, stream::out},
         // Opens, but every read fails.
         {"read error", "/proc/self/mem", profile_refused, stream::err},
-        // A path that is not text in the code page.
-        {"path not UTF-8", file("\xFF\xFE.vek"), profile_refused, stream::err},
+        // A path that is not text in the code page: refused as a value, before anything acts.
+        {"path not UTF-8", file("\xFF\xFE.vek"), "Usage: VEKAGENT.EXE OPTIONS\n", stream::err},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,7 +444,10 @@ TEST_F(BadInput, OptionValues) {
         {"--profile=", 255, stream::out, profile_missing, untouched},
         {"--tab_file=", 255, stream::err, list_missing, untouched},
         // Huge values.
-        {"--dest=" + huge, 255, stream::err, "Database '" + huge + "' does not exist\n", untouched},
+        // Looked for as the server folds it: cut to 63 bytes.
+        {"--dest=" + huge, 255, stream::err,
+         "Database '" + huge.substr(0, 63) + "' does not exist (the name given, '" + huge + "', is looked for",
+         untouched},
         {"--src=" + huge, 255, stream::err, "Source database '" + huge + "' does not exist\n", untouched},
         {"--logfile=" + huge, 255, stream::out,
          "Error:\nLogfile path does not exist. Please verify the correct path was given.\n", untouched},

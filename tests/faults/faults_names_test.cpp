@@ -353,7 +353,9 @@ TEST(FaultsNames, mixed_case_destination_is_refused) {
 
     const agent_result r = dbs.run({"--mode=0"});
     EXPECT_EQ(r.status, 255) << show(r);
-    EXPECT_NE((r.out + r.err).find("Database 'Fnam Dest' does not exist"), std::string::npos) << show(r);
+    EXPECT_NE((r.out + r.err).find("Database 'fnam dest' does not exist (the name given, 'Fnam Dest', is looked for"),
+              std::string::npos)
+        << show(r);
     EXPECT_FALSE(pg_db_exists("fnam dest"));
     EXPECT_EQ(pg_query("Fnam Dest", "SELECT k FROM keep"), (db_rows{{db_cell("5")}}));
 }

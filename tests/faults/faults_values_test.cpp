@@ -81,45 +81,125 @@ private:
     test_dir m_dir{"fv_profile"};
 };
 
-TEST(FaultsValues, TextWithNulIsReportedNeverCut) {
-    value_dbs db("nul");
-    db.my.exec("CREATE TABLE notes (id INT PRIMARY KEY, v VARCHAR(20), tx TEXT)");
-    db.my.exec("INSERT INTO notes VALUES (1, 'a', 'b'), (2, CONCAT('x', CHAR(0), 'y'), 'ok'), "
-               "(3, 'c', CONCAT('x', CHAR(0)))");
-    db.my.exec("CREATE TABLE after_notes (id INT PRIMARY KEY)");
-    db.my.exec("INSERT INTO after_notes VALUES (1), (2)");
+// A value PostgreSQL cannot hold, or that the existing column it goes to
+// cannot: each is reported once with its table and record, never carried
+// changed or cut; the cell is left empty, or its row refused where the
+// column may not be empty. The table's other rows and the later table arrive,
+// and the run exits -1.
+struct reported_case {
+    const char* tag;
+    std::vector<std::string> mysql;     // the source's tables and rows
+    std::vector<std::string> postgres;  // a destination table that is there before the run
+    const char* mode;
+    std::vector<std::string> lines;                      // each said once, and no other record
+    std::vector<std::pair<std::string, db_rows>> reads;  // what the destination holds then
+};
 
-    const agent_result r = db.convert();
-    EXPECT_EQ(r.status, exit_failed) << show(r);
-    const std::string said = r.out + r.err;
-    EXPECT_EQ(count_of(said, "NUL character"), 2u) << show(r);
-    EXPECT_NE(said.find("notes, record #2: The text of column 'v'"), std::string::npos) << show(r);
-    EXPECT_NE(said.find("notes, record #3: The text of column 'tx'"), std::string::npos) << show(r);
-    // The cells that cannot be carried are empty, never a cut value; the rest arrives.
-    expect_same_rows({{"1", "a", "b"}, {"2", std::nullopt, "ok"}, {"3", "c", std::nullopt}},
-                     db.pg("SELECT id, v, tx FROM notes ORDER BY id"), "notes");
-    EXPECT_EQ(db.pg("SELECT count(*) FROM after_notes"), (db_rows{{"2"}}));
-}
+const reported_case reported_cases[] = {
+    {"nul",
+     {"CREATE TABLE notes (id INT PRIMARY KEY, v VARCHAR(20), tx TEXT)",
+      "INSERT INTO notes VALUES (1, 'a', 'b'), (2, CONCAT('x', CHAR(0), 'y'), 'ok'), (3, 'c', CONCAT('x', CHAR(0)))"},
+     {},
+     "--mode=0",
+     {"notes, record #2: The text of column 'v' holds a NUL character",
+      "notes, record #3: The text of column 'tx' holds a NUL character"},
+     {{"SELECT id, v, tx FROM notes ORDER BY id",
+       {{"1", "a", "b"}, {"2", std::nullopt, "ok"}, {"3", "c", std::nullopt}}}}},
+    {"baddate",
+     {"SET SESSION sql_mode = 'ALLOW_INVALID_DATES'", "CREATE TABLE days (id INT PRIMARY KEY, d DATE, dt DATETIME)",
+      "INSERT INTO days VALUES (1, '2024-02-29', '2021-01-01 10:00:00'), (2, '2021-02-30', NULL), "
+      "(3, NULL, '2021-04-31 10:00:00'), (4, '2021-03-01', '2021-12-31 23:59:59')"},
+     {},
+     "--mode=0",
+     {"days, record #2: Date value 2021-02-30 is not a calendar date",
+      "days, record #3: Date value 2021-04-31 10:00:00 is not a calendar date"},
+     {{"SELECT id, d, dt FROM days ORDER BY id",
+       {{"1", "2024-02-29", "2021-01-01 10:00:00"}, {"4", "2021-03-01", "2021-12-31 23:59:59"}}}}},
+    // A row the reader refuses whole (a zero date in a NOT NULL date) is
+    // reported by its refusal alone, not also by the cells left empty in it.
+    {"refusedrow",
+     {"SET SESSION sql_mode = ''",
+      "CREATE TABLE mixed (id INT PRIMARY KEY, n TEXT, d DATE NOT NULL DEFAULT '2000-01-01')",
+      "INSERT INTO mixed VALUES (1, 'a', '2021-01-01'), (2, CONCAT('x', CHAR(0)), '0000-00-00'), "
+      "(3, CONCAT('y', CHAR(0)), '2021-01-03')"},
+     {},
+     "--mode=0",
+     {"mixed, record #2: The date value '0000-00-00' of column 'd' is MySQL's zero date, which stands for no date; "
+      "the column is NOT NULL, so the row is not copied.",
+      "mixed, record #3: The text of column 'n' holds a NUL character at byte 1, which a PostgreSQL text cannot "
+      "hold; the cell is left empty."},
+     {{"SELECT id, n, d FROM mixed ORDER BY id", {{"1", "a", "2021-01-01"}, {"3", std::nullopt, "2021-01-03"}}}}},
+    // A ucs2 or utf32 column may hold a lone surrogate, which has no UTF-8
+    // form, a long text too; a default holding one is left out.
+    {"surrogate",
+     {"CREATE TABLE wide_text (id INT PRIMARY KEY, a VARCHAR(10) CHARACTER SET ucs2, "
+      "c VARCHAR(10) CHARACTER SET utf32 NOT NULL, t TEXT CHARACTER SET ucs2, "
+      "k VARCHAR(10) CHARACTER SET ucs2 NOT NULL DEFAULT _ucs2 0x0078D800, "
+      "u VARCHAR(10) CHARACTER SET utf32 DEFAULT _utf32 0x0000DC00)",
+      "INSERT INTO wide_text VALUES (1, 'a1', 'c1', 't1', 'k1', 'u1'), "
+      "(2, _ucs2 0xD800, 'c2', CONCAT(REPEAT(_ucs2 0x00E9, 20000), _ucs2 0xDC00), 'k2', 'u2'), "
+      "(3, 'a3', _utf32 0x000000630000D800, 't3', 'k3', 'u3'), (4, 'a4', 'c4', 't4', 'k4', NULL)"},
+     {},
+     "--mode=0",
+     {"wide_text, record #2: The text of column 'a' is not valid Unicode (a lone surrogate at byte 0), which a "
+      "PostgreSQL text cannot hold; the cell is left empty.",
+      "wide_text, record #2: The text of column 't' is not valid Unicode (a lone surrogate at byte 40000)",
+      "wide_text, record #3: The text of column 'c' is not valid Unicode (a lone surrogate at byte 1), which a "
+      "PostgreSQL text cannot hold; the column is NOT NULL, so the row is not copied."},
+     {{"SELECT id, a, c, t, k, u FROM wide_text ORDER BY id",
+       {{"1", "a1", "c1", "t1", "k1", "u1"},
+        {"2", std::nullopt, "c2", std::nullopt, "k2", "u2"},
+        {"4", "a4", "c4", "t4", "k4", std::nullopt}}},
+      {"SELECT column_name, column_default FROM information_schema.columns WHERE table_name = 'wide_text' "
+       "AND column_name IN ('k', 'u') ORDER BY 1",
+       {{"k", std::nullopt}, {"u", std::nullopt}}}}},
+    // Rows appended to a table that is already there go as text COPY, which
+    // the server refuses whole when one value does not fit: what can be
+    // checked against the column is checked before (digits of a numeric or
+    // integer column after the server's rounding, a text's length, NULL).
+    {"narrow",
+     {"CREATE TABLE narrow (id INT PRIMARY KEY, n DECIMAL(10,3), nn DECIMAL(10,3) NOT NULL, s INT, "
+      "t VARCHAR(20), v INT)",
+      "INSERT INTO narrow VALUES (1, 123.456, 1.5, 7, 'abc', 1), (2, 1234.5, 2, 8, 'abd', 2), "
+      "(3, 999.995, 3, 9, 'abe', 3), (4, 1.2, 12345.678, 10, 'ab', 4), "
+      "(5, 0.001, 0.004, 40000, 'abcd', 5), (6, 2, 2, 1, 'x', NULL), "
+      "(7, -999.994, -999.99, -32768, '\xC3\xA9\xC3\xA9\xC3\xA9', 7)"},
+     {"CREATE TABLE narrow (id integer, n numeric(5,2), nn numeric(5,2) NOT NULL, s smallint, t varchar(3), "
+      "v integer NOT NULL)"},
+     "--mode=4",
+     {"narrow, record #2: The value 1234.500 of column 'n' does not fit numeric(5,2); the cell is left empty.",
+      "narrow, record #3: The value 999.995 of column 'n' does not fit numeric(5,2); the cell is left empty.",
+      "narrow, record #4: The value 12345.678 of column 'nn' does not fit numeric(5,2); the column is NOT NULL, "
+      "so the row is not copied.",
+      "narrow, record #5: The value 40000 of column 's' does not fit smallint; the cell is left empty.",
+      "narrow, record #5: The text of column 't' is 4 characters long, more than its type character "
+      "varying(3) holds; the cell is left empty.",
+      "narrow, record #6: The value of column 'v' is NULL; the column is NOT NULL, so the row is not copied."},
+     {{"SELECT * FROM narrow ORDER BY id",
+       {{"1", "123.46", "1.50", "7", "abc", "1"},
+        {"2", std::nullopt, "2.00", "8", "abd", "2"},
+        {"3", std::nullopt, "3.00", "9", "abe", "3"},
+        {"5", "0.00", "0.00", std::nullopt, std::nullopt, "5"},
+        {"7", "-999.99", "-999.99", "-32768", "\xC3\xA9\xC3\xA9\xC3\xA9", "7"}}}}},
+};
 
-TEST(FaultsValues, DateOutsideTheCalendarRefusesOnlyItsRow) {
-    value_dbs db("baddate");
-    db.my.exec("SET SESSION sql_mode = 'ALLOW_INVALID_DATES'");
-    db.my.exec("CREATE TABLE days (id INT PRIMARY KEY, d DATE, dt DATETIME)");
-    db.my.exec("INSERT INTO days VALUES (1, '2024-02-29', '2021-01-01 10:00:00'), (2, '2021-02-30', NULL), "
-               "(3, NULL, '2021-04-31 10:00:00'), (4, '2021-03-01', '2021-12-31 23:59:59')");
-    db.my.exec("CREATE TABLE later (id INT PRIMARY KEY)");
-    db.my.exec("INSERT INTO later VALUES (1), (2), (3)");
+TEST(FaultsValues, AValueThatCannotBeCarriedIsReportedNeverChanged) {
+    for (const reported_case& c : reported_cases) {
+        SCOPED_TRACE(c.tag);
+        value_dbs db(c.tag);
+        for (const std::string& sql : c.mysql) db.my.exec(sql);
+        db.my.exec("CREATE TABLE z_after (id INT PRIMARY KEY)");
+        db.my.exec("INSERT INTO z_after VALUES (1), (2)");
+        for (const std::string& sql : c.postgres) pg_exec(db.name(), sql);
 
-    const agent_result r = db.convert();
-    EXPECT_EQ(r.status, exit_failed) << show(r);
-    const std::string said = r.out + r.err;
-    EXPECT_NE(said.find("days, record #2: Date value 2021-02-30 is not a calendar date"), std::string::npos) << show(r);
-    EXPECT_NE(said.find("days, record #3: Date value 2021-04-31 10:00:00 is not a calendar date"), std::string::npos)
-        << show(r);
-    // The rows around the refused ones are kept and the run went on.
-    expect_same_rows(db.my.query("SELECT id, d, dt FROM days WHERE id IN (1, 4) ORDER BY id"),
-                     db.pg("SELECT id, d, dt FROM days ORDER BY id"), "days");
-    EXPECT_EQ(db.pg("SELECT count(*) FROM later"), (db_rows{{"3"}}));
+        const agent_result r = db.run({c.mode});
+        EXPECT_EQ(r.status, exit_failed) << show(r);
+        const std::string said = r.out + r.err;
+        for (const std::string& line : c.lines) EXPECT_EQ(count_of(said, line), 1u) << line << "\n" << show(r);
+        EXPECT_EQ(count_of(said, "record #"), c.lines.size()) << show(r);
+        for (const auto& [sql, rows] : c.reads) expect_same_rows(rows, db.pg(sql), sql);
+        EXPECT_EQ(db.pg("SELECT count(*) FROM z_after"), (db_rows{{"2"}}));
+    }
 }
 
 TEST(FaultsValues, ZeroDateArrivesAsNullAndAPartlyZeroOneIsReported) {
@@ -296,88 +376,6 @@ TEST(FaultsValues, ZeroDateAndTimeBeyondADayInAKeyColumnAsInAnyOther) {
             EXPECT_EQ(db.pg("SELECT t, x FROM q_pkt ORDER BY x"), pkt);
         }
     }
-}
-
-// A ucs2 or utf32 column may hold a lone surrogate, which is no Unicode
-// character and has no UTF-8 form. Such a cell is reported with its table and
-// record and left empty, or refuses its row where the column is NOT NULL, a
-// long one too; a default holding one is left out. The table's other rows
-// and the later tables arrive.
-TEST(FaultsValues, TextThatIsNotUnicodeIsReportedNeverCarried) {
-    value_dbs db("surrogate");
-    db.my.exec("CREATE TABLE wide_text (id INT PRIMARY KEY, a VARCHAR(10) CHARACTER SET ucs2, "
-               "c VARCHAR(10) CHARACTER SET utf32 NOT NULL, t TEXT CHARACTER SET ucs2, "
-               "k VARCHAR(10) CHARACTER SET ucs2 NOT NULL DEFAULT _ucs2 0x0078D800, "
-               "u VARCHAR(10) CHARACTER SET utf32 DEFAULT _utf32 0x0000DC00)");
-    db.my.exec("INSERT INTO wide_text VALUES (1, 'a1', 'c1', 't1', 'k1', 'u1'), "
-               "(2, _ucs2 0xD800, 'c2', CONCAT(REPEAT(_ucs2 0x00E9, 20000), _ucs2 0xDC00), 'k2', 'u2'), "
-               "(3, 'a3', _utf32 0x000000630000D800, 't3', 'k3', 'u3'), (4, 'a4', 'c4', 't4', 'k4', NULL)");
-    db.my.exec("CREATE TABLE z_after (id INT PRIMARY KEY)");
-    db.my.exec("INSERT INTO z_after VALUES (1), (2)");
-
-    const agent_result r = db.convert();
-    EXPECT_EQ(r.status, exit_failed) << show(r);
-    const std::string said = r.out + r.err;
-    for (const char* line :
-         {"wide_text, record #2: The text of column 'a' is not valid Unicode (a lone surrogate at byte 0), which a "
-          "PostgreSQL text cannot hold; the cell is left empty.",
-          "wide_text, record #2: The text of column 't' is not valid Unicode (a lone surrogate at byte 40000)",
-          "wide_text, record #3: The text of column 'c' is not valid Unicode (a lone surrogate at byte 1), which a "
-          "PostgreSQL text cannot hold; the column is NOT NULL, so the row is not copied."})
-        EXPECT_EQ(count_of(said, line), 1u) << line << "\n" << show(r);
-    EXPECT_EQ(count_of(said, "record #"), 3u) << show(r);
-    expect_same_rows({{"1", "a1", "c1", "t1", "k1", "u1"},
-                      {"2", std::nullopt, "c2", std::nullopt, "k2", "u2"},
-                      {"4", "a4", "c4", "t4", "k4", std::nullopt}},
-                     db.pg("SELECT id, a, c, t, k, u FROM wide_text ORDER BY id"), "wide_text");
-    EXPECT_EQ(db.pg("SELECT column_name, column_default FROM information_schema.columns WHERE table_name = "
-                    "'wide_text' AND column_name IN ('k', 'u') ORDER BY 1"),
-              (db_rows{{"k", std::nullopt}, {"u", std::nullopt}}));
-    EXPECT_EQ(db.pg("SELECT count(*) FROM z_after"), (db_rows{{"2"}}));
-}
-
-// Rows appended to a table that is already there go as text COPY, which the
-// server refuses whole, losing the table and ending the run, when one value
-// does not fit its column. What can be checked against the column is checked
-// before the COPY: a number with more digits than a numeric or integer column
-// holds (after the rounding to its scale that the server does), text longer
-// than its column, NULL in a NOT NULL column. Such a value is left empty and
-// reported where the column may be empty, and refuses its row where it may
-// not; the other rows and the later tables arrive.
-TEST(FaultsValues, ValueAnExistingColumnCannotHoldIsCheckedBeforeTheCopy) {
-    value_dbs db("narrow");
-    db.my.exec("CREATE TABLE narrow (id INT PRIMARY KEY, n DECIMAL(10,3), nn DECIMAL(10,3) NOT NULL, s INT, "
-               "t VARCHAR(20), v INT)");
-    db.my.exec("INSERT INTO narrow VALUES (1, 123.456, 1.5, 7, 'abc', 1), (2, 1234.5, 2, 8, 'abd', 2), "
-               "(3, 999.995, 3, 9, 'abe', 3), (4, 1.2, 12345.678, 10, 'ab', 4), "
-               "(5, 0.001, 0.004, 40000, 'abcd', 5), (6, 2, 2, 1, 'x', NULL), "
-               "(7, -999.994, -999.99, -32768, '\xC3\xA9\xC3\xA9\xC3\xA9', 7)");
-    db.my.exec("CREATE TABLE z_after (id INT PRIMARY KEY)");
-    db.my.exec("INSERT INTO z_after VALUES (1), (2)");
-    pg_exec(db.name(), "CREATE TABLE narrow (id integer, n numeric(5,2), nn numeric(5,2) NOT NULL, s smallint, "
-                       "t varchar(3), v integer NOT NULL)");
-
-    const agent_result r = db.run({"--mode=4"});
-    EXPECT_EQ(r.status, exit_failed) << show(r);
-    const std::string said = r.out + r.err;
-    for (const char* line :
-         {"narrow, record #2: The value 1234.500 of column 'n' does not fit numeric(5,2); the cell is left empty.",
-          "narrow, record #3: The value 999.995 of column 'n' does not fit numeric(5,2); the cell is left empty.",
-          "narrow, record #4: The value 12345.678 of column 'nn' does not fit numeric(5,2); the column is NOT NULL, "
-          "so the row is not copied.",
-          "narrow, record #5: The value 40000 of column 's' does not fit smallint; the cell is left empty.",
-          "narrow, record #5: The text of column 't' is 4 characters long, more than its type character "
-          "varying(3) holds; the cell is left empty.",
-          "narrow, record #6: The value of column 'v' is NULL; the column is NOT NULL, so the row is not copied."})
-        EXPECT_EQ(count_of(said, line), 1u) << line << "\n" << show(r);
-    EXPECT_EQ(count_of(said, "record #"), 6u) << show(r);
-    expect_same_rows({{"1", "123.46", "1.50", "7", "abc", "1"},
-                      {"2", std::nullopt, "2.00", "8", "abd", "2"},
-                      {"3", std::nullopt, "3.00", "9", "abe", "3"},
-                      {"5", "0.00", "0.00", std::nullopt, std::nullopt, "5"},
-                      {"7", "-999.99", "-999.99", "-32768", "\xC3\xA9\xC3\xA9\xC3\xA9", "7"}},
-                     db.pg("SELECT * FROM narrow ORDER BY id"), "narrow");
-    EXPECT_EQ(db.pg("SELECT count(*) FROM z_after"), (db_rows{{"2"}}));
 }
 
 // What only the server can judge still ends the run: a destination database

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pf_dec.h"
 #include "postgres/pgs_cbin.h"
 #include "postgres/pgs_exc.h"
 #include "postgres/pgs_fixture.h"
@@ -25,7 +26,7 @@ plat_systemtime time_of(unsigned h, unsigned mi, unsigned s, unsigned us = 0) { 
 
 ole_variant utf8(std::string_view s) {
     ole_variant v;
-    v.attach_utf8(s);
+    EXPECT_TRUE(v.attach_utf8_whole(s));
     return v;
 }
 
@@ -457,3 +458,45 @@ TEST(PgsBinaryRows, dates_and_timestamps_count_from_2000_01_01) {
                            2 + 4 * 8 + 3 * 12);
     EXPECT_EQ(std::string(rows.bytes().substr(header)), want);
 }
+
+namespace {
+
+// The binary numeric groups decimal digits by four from the point, as the
+// server keeps them: a table of exact bytes, so that a grouping fault shows
+// without a server. Each value: length, ndigits, weight, sign, dscale, groups.
+TEST(PgsBinaryRows, numerics_group_their_digits_by_four_from_the_point) {
+    const std::string ten_to_38 = "1" + std::string(38, '0');
+    struct tcase {
+        std::string text;
+        std::string bytes;
+    };
+    const tcase cases[] = {
+        // 1 in the group after the point (weight -1), four places
+        {"0.0001", std::string("\x00\x00\x00\x0A\x00\x01\xFF\xFF\x00\x00\x00\x04\x00\x01", 14)},
+        // 12 | 3456 (0x0D80)
+        {"12.3456", std::string("\x00\x00\x00\x0C\x00\x02\x00\x00\x00\x00\x00\x04\x00\x0C\x0D\x80", 16)},
+        {"-12.3456", std::string("\x00\x00\x00\x0C\x00\x02\x00\x00\x40\x00\x00\x04\x00\x0C\x0D\x80", 16)},
+        // 1 | 2345 (0x0929) | 6780 (0x1A7C): the last group is filled on the right
+        {"12345.678", std::string("\x00\x00\x00\x0E\x00\x03\x00\x01\x00\x00\x00\x03\x00\x01\x09\x29\x1A\x7C", 18)},
+        // zero has no groups and no sign
+        {"-0", std::string("\x00\x00\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00", 12)},
+        // 100 in group 9, the zero groups after it left out
+        {ten_to_38, std::string("\x00\x00\x00\x0A\x00\x01\x00\x09\x00\x00\x00\x00\x00\x64", 14)},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.text);
+        pf_decimal d;
+        ASSERT_FALSE(pf_failed(pf_decimal::parse(c.text, d)));
+        // As a decimal value and as text, the same bytes.
+        for (const ole_variant& value : {ole_variant(d), ole_variant(std::wstring(c.text.begin(), c.text.end()))}) {
+            pgs_binary_rows rows({pgs_binary_kind::numeric});
+            const std::size_t header = rows.bytes().size();
+            rows.begin_row();
+            rows.add(value);
+            rows.end_row();
+            EXPECT_EQ(std::string(rows.bytes().substr(header)), std::string("\x00\x01", 2) + c.bytes);
+        }
+    }
+}
+
+}  // namespace

@@ -46,6 +46,11 @@ TEST(PgsColumnChecks, NumbersFitNumericAsTheServerRoundsThem) {
         const int point = static_cast<int>(d.digits().size()) - d.scale();
         EXPECT_EQ(pgs_column_checks::fits_numeric(d.digits(), point, c.precision, c.scale), c.fits)
             << c.value << " in numeric(" << c.precision << "," << c.scale << ")";
+        // The column check itself, where a decimal value takes a short way
+        // of its own (no text), judges alike; so does the value's text.
+        pgs_ftd col(0, udb_name(L"n"), VT_DECIMAL, false, "numeric", c.precision, c.scale);
+        const pgs_column_checks checks({&col});
+        EXPECT_EQ(checks.takes(0, ole_variant(d)), c.fits) << c.value << " as a decimal";
     }
 }
 
@@ -124,9 +129,9 @@ TEST(PgsColumnChecks, ValuesAreJudgedByTheirColumn) {
 
     // Text by its characters, not its bytes; numbers by the text they are sent as.
     ole_variant utf8;
-    utf8.attach_utf8("\xC3\xA9\xC3\xA9\xC3\xA9");
+    ASSERT_TRUE(utf8.attach_utf8_whole("\xC3\xA9\xC3\xA9\xC3\xA9"));
     EXPECT_TRUE(checks.takes(3, utf8));
-    utf8.attach_utf8("abcd");
+    ASSERT_TRUE(utf8.attach_utf8_whole("abcd"));
     EXPECT_FALSE(checks.takes(3, utf8));
     EXPECT_EQ(checks.why_not(3, utf8),
               L"The text of column 't' is 4 characters long, more than its type character varying(3) holds");

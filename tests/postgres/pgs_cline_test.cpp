@@ -9,6 +9,7 @@
 #include "postgres/pgs_cline.h"
 #include "postgres/pgs_exc.h"
 #include "tk/tk_exc.h"
+#include "tk/tk_utils.h"
 #include "variant/ole_var.h"
 
 namespace {
@@ -155,6 +156,34 @@ TEST(PgsCopyBuffer, values_take_the_form_of_their_column) {
         b.begin_row();
         b.add(c.value, c.form);
         EXPECT_EQ(b.text(), c.text) << "vt=" << c.value.vartype();
+    }
+}
+
+// Text read as UTF-8 and text held wide are escaped alike: backslash, tab,
+// line feed and carriage return, and nothing else (every other byte of a
+// UTF-8 text passes as it is).
+TEST(PgsCopyBuffer, utf8_and_wide_text_escape_the_same_four_characters) {
+    struct tcase {
+        std::string utf8;
+        std::string copy_text;
+    };
+    const tcase cases[] = {
+        {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
+        {"\r", "\\r"},
+        {"\r\n", "\\r\\n"},
+        {"\xC3\xA9\r\xE4\xB8\xAD\t\xF0\x9F\x98\x80\\", "\xC3\xA9\\r\xE4\xB8\xAD\\t\xF0\x9F\x98\x80\\\\"},
+        {"\\N", "\\\\N"},
+        {"\x01\x0b\x0c\x1b[\x7f]^_`|", "\x01\x0b\x0c\x1b[\x7f]^_`|"},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.copy_text);
+        ole_variant utf8;
+        ASSERT_TRUE(utf8.attach_utf8_whole(c.utf8));
+        ASSERT_TRUE(utf8.holds_utf8());
+        EXPECT_EQ(one(utf8), c.copy_text);
+        const ole_variant wide(tk_utf8_to_unicode(c.utf8));
+        ASSERT_FALSE(wide.holds_utf8());
+        EXPECT_EQ(one(wide), c.copy_text);
     }
 }
 

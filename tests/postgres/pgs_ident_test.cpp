@@ -10,6 +10,7 @@
 #include "postgres/pgs_exc.h"
 #include "postgres/pgs_ident.h"
 #include "postgres/pgs_pqxx.h"
+#include "support/hostile_texts.h"
 #include "support/pgs_scratch.h"
 #include "tk/tk_utils.h"
 
@@ -47,24 +48,6 @@ TEST(PgsIdent, NulIsRefusedNotCut) {
     EXPECT_THROW(pgs_quote_literal(std::wstring_view(L"a\0b", 3)), pgs_exception);
 }
 
-// Texts that end a naive literal early, or read otherwise when the session
-// takes backslashes as escapes (UTF-8, as the engine's sessions speak).
-const std::vector<std::string> hostile_texts = {
-    "",
-    "it's",
-    "'",
-    "''",
-    "\\",
-    "\\'",
-    "ends \\",
-    "\\'); DROP TABLE victim; -- ",
-    "'; DROP TABLE victim; -- ",
-    "E'x'",
-    "$$ $1 $q$",
-    "\"\n\r\t\x1a%_",
-    "\\x41\\101\\u0041",
-    "\xe6\x97\xa5\xe6\x9c\xac \xe2\x9c\x93 \xf0\x9d\x84\x9e",
-};
 
 class PgsQuoteTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include "sql/sql_quote.h"
 #include "sql/sql_res.h"
+#include "support/hostile_texts.h"
 #include "support/sql_fixture.h"
 
 namespace {
@@ -31,31 +32,17 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
-// Texts that end a naive literal early or change on the way, as bytes. The
-// multibyte ones are characters of gbk and sjis whose trailing byte is a
-// backslash (0x815C, 0x955C), and a lead byte with a quote after it
-// (0xBF27 is no gbk character).
-const std::vector<std::string> hostile_texts = {
-    "",
-    "it's",
-    "'",
-    "''",
-    "\\",
-    "\\'",
-    "ends \\",
-    "\\'); DROP TABLE victim; -- ",
-    "'; DROP TABLE victim; -- ",
-    std::string("x\0y", 3),
-    std::string("\0", 1),
-    "\"`\n\r\t\x1a%_",
-    "\xe6\x97\xa5\xe6\x9c\xac \xe2\x9c\x93 \xf0\x9d\x84\x9e",  // UTF-8, a 4-byte character too
-    "\x81\x5c",
-    "\x81\x5c'",
-    "\x95\x5c",
-    "\x95\x5c\\'x",
-    "\xbf'",
-    "\xbf\\",
-};
+// Texts that change on the way as bytes, beside the shared ones: NUL, and
+// characters of gbk and sjis whose trailing byte is a backslash (0x815C,
+// 0x955C), and a lead byte with a quote after it (0xBF27 is no gbk character).
+const std::vector<std::string> mysql_hostile_texts = [] {
+    std::vector<std::string> texts = hostile_texts;
+    for (std::string bytes : {std::string("x\0y", 3), std::string("\0", 1), std::string("\x81\x5c"),
+                              std::string("\x81\x5c'"), std::string("\x95\x5c"), std::string("\x95\x5c\\'x"),
+                              std::string("\xbf'"), std::string("\xbf\\")})
+        texts.push_back(std::move(bytes));
+    return texts;
+}();
 
 // A session of its own: its character set, the sql_mode it starts with (as
 // an option file's init-command or the server's global mode gives it) and
@@ -122,7 +109,7 @@ TEST_F(SqlQuoteTest, TextsReadBackAsTheirBytesWhateverTheSession) {
         SCOPED_TRACE(trace(kind));
         const sql_connection m = session(kind);
         ASSERT_TRUE(m);
-        for (const std::string& text : hostile_texts)
+        for (const std::string& text : mysql_hostile_texts)
             EXPECT_EQ(run(m.get(), "SELECT HEX(" + sql_quote_literal(m.get(), text) + ")"), hex(text)) << hex(text);
     }
 }

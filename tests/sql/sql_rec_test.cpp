@@ -344,8 +344,9 @@ TEST(SqlRecord, BadCellInANotNullColumnRefusesTheRow) {
          L"NULL, so the row is not copied.",
          0},
         {"ok", "-00:00:01", "2021-02-03", "2021-02-03", L"The TIME value '-00:00:01'", 0},
+        // The nullable date left empty is not reported: the row's refusal says it all.
         {"ok", "10:00:00", "2021-00-15", "2021-02-00",
-         L"The date value '2021-00-15' of column 'd' is not a calendar date; the column is NOT NULL", 1},
+         L"The date value '2021-00-15' of column 'd' is not a calendar date; the column is NOT NULL", 0},
         {"ok", "10:00:00", "0000-00-00", "2021-02-03",
          L"The date value '0000-00-00' of column 'd' is MySQL's zero date, which stands for no date; the column is NOT NULL, so the row is not copied.",
          0},

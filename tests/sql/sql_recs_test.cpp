@@ -683,8 +683,9 @@ TEST_F(SqlRecordsetTest, BadCellsRefuseTheirRowOnlyInNotNullColumns) {
         EXPECT_EQ(refused, (std::vector<int>{5, 300, 301, 599})) << pass;
     }
     engine->value_reports().install(nullptr);
-    // Only the cells of the column that is nullable in the copy are reported (two passes).
-    EXPECT_EQ(rep.contexts.size(), 1200u);
+    // Only the cells of the column that is nullable in the copy are reported
+    // (two passes), and not in the four refused rows, whose refusal says it all.
+    EXPECT_EQ(rep.contexts.size(), 2u * (600u - 4u));
 }
 
 // A table's COUNT(*) goes to a second connection so that its rows can stream

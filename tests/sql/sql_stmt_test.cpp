@@ -143,7 +143,8 @@ TEST_F(SqlBinaryRowsTest, GivesTheTextReadersValuesForEveryType) {
     EXPECT_TRUE(binary.rows[2].refusal().empty());
     EXPECT_FALSE(binary.rows[3].refusal().empty());
     EXPECT_FALSE(binary.rows[4].refusal().empty());
-    EXPECT_GE(binary.reports.size(), 6u);
+    // Cells left empty are reported in the rows that are not refused only.
+    EXPECT_EQ(binary.reports.size(), 4u);
     EXPECT_EQ(binary.rows[0][31].to_wstring().size(), 4u * 30000u);    // lt: past the column buffer
     EXPECT_EQ(binary.rows[0][39].get_safe_array_size(), 4u * 50000u);  // lb too
     EXPECT_EQ(binary.rows[0][15].to_string(), "3.4028234663852886e+38");

@@ -268,3 +268,42 @@ TEST(TFtd, CopiesItsDefault) {
     EXPECT_TRUE(f.b_auto_increment);
     EXPECT_EQ(f.reserved, 7u);
 }
+
+// Which columns are NOT NULL where they are copied to: the reader and the
+// CREATE TABLE both go by this rule, so every line of it is a case here.
+TEST(TFtd, NotNullInTheCopy) {
+    enum class dflt { none, value, now, computed };
+    struct tcase {
+        const char* what;
+        std::uint16_t vt;
+        bool not_null, auto_inc;
+        dflt def;
+        bool in_primary_key;
+        bool want;
+    };
+    const tcase cases[] = {
+        {"auto-increment, nullable in the source", VT_I4, false, true, dflt::none, false, true},
+        {"NOT NULL integer", VT_I4, true, false, dflt::none, false, true},
+        {"nullable integer", VT_I4, false, false, dflt::none, false, false},
+        {"nullable integer in the primary key", VT_I4, false, false, dflt::none, true, true},
+        {"NOT NULL text with a default", VT_BSTR, true, false, dflt::value, false, true},
+        {"NOT NULL date without a default", VT_DATE, true, false, dflt::none, false, false},
+        {"date without a default in the primary key", VT_DATE, true, false, dflt::none, true, false},
+        {"NOT NULL date with a default", VT_DATE, true, false, dflt::value, false, true},
+        {"NOT NULL date defaulting to now", VT_DATE, true, false, dflt::now, false, true},
+        {"NOT NULL date with a computed default", VT_DATE, true, false, dflt::computed, false, true},
+        {"nullable date with a default", VT_DATE, false, false, dflt::value, false, false},
+        {"nullable date with a default in the primary key", VT_DATE, false, false, dflt::value, true, true},
+        {"auto-increment date without a default", VT_DATE, false, true, dflt::none, false, true},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ole_variant def =
+            c.def == dflt::value ? (c.vt == VT_DATE ? ole_variant(plat_systemtime{2000, 1, 0, 1}) : ole_variant(L"x"))
+                                 : ole_variant();
+        t_ftd column(0, L"c", c.vt, c.not_null, c.auto_inc, def, 0);
+        column.b_default_now = c.def == dflt::now;
+        column.b_default_computed = c.def == dflt::computed;
+        EXPECT_EQ(udb_not_null_in_copy(column, c.in_primary_key), c.want);
+    }
+}

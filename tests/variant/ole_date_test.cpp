@@ -261,14 +261,21 @@ TEST(OleDate, missing_seconds_text_is_internal_error_356) {
     }
 }
 
-TEST(OleDate, invalid_text_is_traced_at_level_2) {
-    trace_capture log(2);
-    ole_date a{std::string_view("abc")};
-    ole_date b{std::string_view("not a date")};
-    const std::string t = log.text();
-    EXPECT_NE(t.find("Invalid date/time format: 'abc'"), std::string::npos) << t;
-    EXPECT_NE(t.find("Invalid date/time format: 'not a date'"), std::string::npos) << t;
-    EXPECT_EQ(t.find("Trying pure time format..."), std::string::npos) << t;
+// An invalid text is said at level 2; the text itself, a cell's value, only
+// at the level of cell values.
+TEST(OleDate, invalid_text_is_traced_at_level_2_its_value_only_at_the_values_level) {
+    std::string t;
+    {
+        trace_capture log(2);
+        ole_date a{std::string_view("abc")};
+        ole_date b{std::string_view("not a date")};
+        t = log.text();
+    }
+    EXPECT_EQ(t, "ole_date::ole_date: invalid date/time format\r\nole_date::ole_date: invalid date/time format\r\n");
+    trace_capture values(tk_trace_cell_values);
+    ole_date c{std::string_view("not a date")};
+    t = values.text();
+    EXPECT_NE(t.find("ole_date::ole_date: invalid date/time format: 'not a date'"), std::string::npos) << t;
 }
 
 TEST(OleDate, text_and_date_types_are_quoted) {

@@ -113,10 +113,10 @@ TEST(OleVariantAlloc, text_and_byte_cells_allocate_only_their_payload) {
 // before it takes no allocation.
 TEST(OleVariantAlloc, refilled_utf8_text_keeps_its_room) {
     static ole_variant cell;
-    cell.attach_utf8("the first text of this cell, forty bytes");
+    cell.attach_utf8_whole("the first text of this cell, forty bytes");
     EXPECT_EQ(allocations_of([] {
-                  cell.attach_utf8("a second text, shorter");
-                  cell.attach_utf8("and a third one of about the same size..");
+                  cell.attach_utf8_whole("a second text, shorter");
+                  cell.attach_utf8_whole("and a third one of about the same size..");
               }),
               0);
     EXPECT_EQ(cell.utf8_view(), "and a third one of about the same size..");
@@ -132,13 +132,13 @@ TEST(OleVariantAlloc, a_large_cell_refilled_never_holds_two_payloads) {
         SCOPED_TRACE(next);
         ole_variant text;
         std::memset(text.utf8_room(big), 'a', big);
-        text.commit_utf8(big);
+        text.commit_utf8_whole(big);
         ole_variant bytes;
         std::memset(bytes.binary_room(big), 1, big);
         const long held = g_live.load();
         g_peak.store(held);
         std::memset(text.utf8_room(next), 'b', next);
-        text.commit_utf8(next);
+        text.commit_utf8_whole(next);
         std::memset(bytes.binary_room(next), 2, next);
         // At most the growth of each, plus the blocks' heads and pages.
         const long growth = next > big ? static_cast<long>(next - big) : 0;

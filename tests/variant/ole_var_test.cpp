@@ -162,6 +162,38 @@ TEST(OleVariant, failed_currency_writes_a_level3_trace) {
     EXPECT_NE(t.find("VarDecFromStr failed: 80020005\r\n"), std::string::npos) << t;
 }
 
+// A cell's value (text, number, date) reaches a log only at the level named
+// for it, and under the function that wrote it; a log of the detail level
+// holds none.
+TEST(OleVariant, cell_values_reach_only_a_log_of_their_own_level) {
+    const auto fill = [] {
+        ole_variant text;
+        EXPECT_TRUE(text.attach_utf8_whole("secret text"));
+        ole_variant number(424242);
+        ole_variant wide(std::string_view("secret wide"));
+        plat_systemtime st{};
+        st.year = 2021, st.month = 5, st.day = 6;
+        const ole_variant day(st);
+        ole_variant date;
+        date = day;
+    };
+    std::string detail;
+    {
+        trace_capture log(1);
+        fill();
+        detail = log.text();
+    }
+    EXPECT_NE(detail.find("Construct ole_variant from SYSTEMTIME"), std::string::npos) << detail;
+    for (const char* value : {"secret", "424242", "2021"}) EXPECT_EQ(detail.find(value), std::string::npos) << value;
+
+    trace_capture values(tk_trace_cell_values);
+    fill();
+    const std::string t = values.text();
+    for (const char* line : {"ole_variant::attach_utf8_whole('secret text')", "ole_variant::ctor from int(424242)",
+                             "ole_variant::attach_string('secret wide')", "ole_variant::operator=(2021-05-06"})
+        EXPECT_NE(t.find(line), std::string::npos) << line << "\n" << t;
+}
+
 TEST(OleVariant, widest_mysql_decimal_is_exact) {
     const std::string wide = "-12345678901234567890123456789012345.123456789012345678901234567890";
     const ole_variant v = ole_variant::from_string(wide, VT_DECIMAL);
@@ -282,7 +314,7 @@ TEST(OleVariant, set_in_place_gives_the_constructed_value) {
     const auto targets = [&] {
         std::vector<ole_variant> v;
         v.emplace_back();
-        v.back().attach_utf8("old utf-8 text");
+        EXPECT_TRUE(v.back().attach_utf8_whole("old utf-8 text"));
         v.emplace_back(L"old wide text");
         v.emplace_back(std::vector<unsigned char>{1, 2});
         v.emplace_back(st);
@@ -437,7 +469,7 @@ TEST(OleVariant, utf8_text_reads_as_the_same_text_held_wide) {
     const std::string_view texts[] = {"", "plain", "caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80", "tab\there\\"};
     for (const std::string_view t : texts) {
         ole_variant u;
-        u.attach_utf8(t);
+        ASSERT_TRUE(u.attach_utf8_whole(t));
         const ole_variant w(t);  // held wide
         EXPECT_TRUE(u.holds_utf8());
         EXPECT_FALSE(w.holds_utf8());
@@ -470,27 +502,25 @@ TEST(OleVariant, utf8_text_reads_as_the_same_text_held_wide) {
     }
 }
 
-TEST(OleVariant, utf8_text_is_checked_cut_at_nul_and_replaced_whole) {
+TEST(OleVariant, utf8_text_is_checked_never_cut_and_replaced_whole) {
     ole_variant v;
-    v.attach_utf8(std::string_view("ab\0cd", 5));
-    EXPECT_EQ(v.utf8_view(), "ab");
-    EXPECT_THROW(v.attach_utf8("bad \xff byte"), tk_exception_ex);
-    EXPECT_TRUE(v.is_empty());
-    EXPECT_FALSE(v.holds_utf8());
-    EXPECT_THROW(v.attach_utf8("\xed\xa0\x80"), tk_exception_ex);  // a surrogate has no UTF-8 form
-
     // Written in place by a reader.
     char* p = v.utf8_room(4);
     std::memcpy(p, "\xc3\xa9t\xc3", 4);
-    EXPECT_THROW(v.commit_utf8(4), tk_exception_ex);  // ends inside a character
+    EXPECT_FALSE(v.commit_utf8_whole(4));  // ends inside a character
     EXPECT_TRUE(v.is_empty());
     p = v.utf8_room(4);
     std::memcpy(p, "\xc3\xa9t!", 4);
-    v.commit_utf8(4);
+    EXPECT_TRUE(v.commit_utf8_whole(4));
     EXPECT_EQ(v.to_wstring(), L"\u00e9t!");
 
-    // A cell that must not be cut: a NUL or bytes that are not UTF-8 give
-    // false and an empty value, and the bytes stay in the room for a report.
+    // A NUL or bytes that are not UTF-8 give false and an empty value, never
+    // a cut text, and the bytes stay in the room for a report.
+    EXPECT_FALSE(v.attach_utf8_whole(std::string_view("ab\0cd", 5)));
+    EXPECT_TRUE(v.is_empty());
+    EXPECT_FALSE(v.holds_utf8());
+    EXPECT_FALSE(v.attach_utf8_whole("bad \xff byte"));
+    EXPECT_TRUE(v.is_empty());
     EXPECT_FALSE(v.attach_utf8_whole(std::string_view("a\0b", 3)));
     EXPECT_TRUE(v.is_empty());
     EXPECT_FALSE(v.attach_utf8_whole("\xed\xa0\x80"));  // a lone surrogate, as MySQL sends it
@@ -508,12 +538,12 @@ TEST(OleVariant, utf8_text_is_checked_cut_at_nul_and_replaced_whole) {
     // it becomes anything else.
     const std::vector<unsigned char> bytes{1, 2, 3};
     ole_variant array(bytes);
-    array.attach_utf8("x");
+    EXPECT_TRUE(array.attach_utf8_whole("x"));
     EXPECT_EQ(array.to_string(), "x");
     array.attach_binary(bytes);
     EXPECT_FALSE(array.holds_utf8());
     EXPECT_EQ(array.to_string(), "0x010203");
-    array.attach_utf8("y");
+    EXPECT_TRUE(array.attach_utf8_whole("y"));
     array.attach_string("wide now");
     EXPECT_FALSE(array.holds_utf8());
     EXPECT_EQ(array.to_wstring(), L"wide now");
