@@ -20,12 +20,14 @@ struct finish_report {
     bool completed = false;           // every entry of the run was handled
     std::vector<std::string> errors;  // the texts listed (UTF-8), in the order reported
     std::uint64_t error_count = 0;    // every error reported, listed or not
+    bool definitions_only = false;    // the tables were made and no rows copied, as asked
 };
 
 struct finish_texts {
-    std::wstring success;     // completed without an error
-    std::wstring errors;      // completed, with errors
-    std::wstring incomplete;  // ended before every entry was handled
+    std::wstring success;      // completed without an error
+    std::wstring errors;       // completed, with errors
+    std::wstring incomplete;   // ended before every entry was handled
+    std::wstring definitions;  // completed without an error, definitions only
 };
 
 class gui_finish_page : public wizard_page {

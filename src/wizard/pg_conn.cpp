@@ -96,8 +96,10 @@ void connection_page::on_local() {
 }
 
 void connection_page::on_remote() {
+    // The keyboard goes to the host box, what Remote asks for first: left in
+    // the port box, the next keys would change the port.
+    controls().enable(conn_id::port, true);
     enable_ctrl(conn_id::host, true);
-    enable_ctrl(conn_id::port, true);
 }
 
 void connection_page::show_mode(bool remote) {

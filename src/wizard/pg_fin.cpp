@@ -23,7 +23,7 @@ bool name_taken(const std::wstring& path) {
 
 vek_finish_page::vek_finish_page(wizard_shell& shell, dravik_convertor& conv, const error_handler& errors,
                                  std::wstring extension)
-    : gui_finish_page(shell, {vek_success_text, vek_errors_text, vek_incomplete_text}),
+    : gui_finish_page(shell, {vek_success_text, vek_errors_text, vek_incomplete_text, vek_definitions_text}),
       m_conv(conv),
       m_errors(errors),
       m_extension(std::move(extension)) {}
@@ -33,6 +33,7 @@ finish_report vek_finish_page::report() const {
     r.completed = m_conv.last_outcome() == dravik_convertor::run_outcome::completed;
     r.errors = m_errors.errors();
     r.error_count = m_errors.error_count();
+    r.definitions_only = m_conv.tab_def;
     return r;
 }
 

@@ -48,6 +48,7 @@ inline constexpr wait_reason mysql{L"Connecting to MySQL server. Please wait..."
 inline constexpr wait_reason pgs{L"Connecting to PostgreSQL server. Please wait...", wait_server::pgs};
 inline constexpr wait_reason mysql_database{L"Looking for the MySQL database. Please wait...", wait_server::mysql};
 inline constexpr wait_reason pgs_database{L"Looking for the PostgreSQL database. Please wait...", wait_server::pgs};
+inline constexpr wait_reason pgs_tables{L"Reading the list of PostgreSQL tables. Please wait...", wait_server::pgs};
 inline constexpr wait_reason tables{L"Reading the list of MySQL tables. Please wait...", wait_server::mysql};
 inline constexpr wait_reason views{L"Reading the list of MySQL views. Please wait...", wait_server::mysql};
 inline constexpr wait_reason query{L"Checking the query. Please wait...", wait_server::mysql};

@@ -88,7 +88,8 @@ TEST_F(WizardTest, local_and_remote_switch_the_host_and_port_boxes) {
         c.as<QRadioButton>(conn_id::remote).click();
         EXPECT_TRUE(c.is_enabled(conn_id::host));
         EXPECT_TRUE(c.is_enabled(conn_id::port));
-        EXPECT_EQ(shell->sheet().focusWidget(), &c.at(conn_id::port)) << index;
+        // The host is typed next; the port keeps its number.
+        EXPECT_EQ(shell->sheet().focusWidget(), &c.at(conn_id::host)) << index;
         c.as<QRadioButton>(conn_id::local).click();
         EXPECT_FALSE(c.is_enabled(conn_id::host));
         EXPECT_FALSE(c.is_enabled(conn_id::port));
@@ -423,18 +424,22 @@ TEST_F(WizardTest, a_profile_that_does_not_load_says_why_and_changes_nothing) {
     start();
     conv->src = L"before";
     const std::string bad = (registry / "bad" / "settings.vek").string();
+    // Each box names the file.
+    const std::string unloadable =
+        "Profile '" + bad + "' cannot be loaded. Please verify the file is a conversion profile.";
     const struct {
         const char* text;  // null: no file
         std::string shown;
     } cases[] = {
-        {"host=db1\r\n[MySQL settings]\r\n", profile_unloadable_text},
-        {"", profile_unloadable_text},
+        {"host=db1\r\n[MySQL settings]\r\n", unloadable},
+        {"", unloadable},
         {"[Generic settings]\r\nsrc=x\r\nmode=7\r\n",
          "Profile '" + bad + "', line 3: invalid merge/overwrite mode; it must be 0, 1, 2, 3 or 4."},
         // Checked before the first part of the profile applies its settings.
         {"[Generic settings]\r\nsrc=x\r\n[MySQL settings]\r\nhost=h\r\nport=3306abc\r\n",
          "Profile '" + bad + "', line 5: invalid port number; it must be a number from 1 to 65535."},
-        {nullptr, "Profile does not exist. Please verify the correct path/name was given."},
+        {nullptr, "Profile '" + (registry / "none.vek").string() +
+                      "' does not exist. Please verify the correct path/name was given."},
         // Saved as UTF-16 by an editor: said so, rather than read as far as it goes.
         {"\xFF\xFE[", "Profile '" + bad + "' is UTF-16 text; a profile must be saved as UTF-8."},
     };
