@@ -223,8 +223,7 @@ int pgs_settings_page_impl::on_next() {
         wait_for_server(shell(), wait_text::pgs, {.break_off = [this] { m_settings.engine.break_connection(); }},
                         [this] { m_settings.connect_pgs_server(); });
     } catch (const tk_exception& e) {
-        const tk_error_converter rows(pgs_error_map);
-        shell().error(vek_error_text(rows, e));
+        shell().error(vek_pgs_connect_text(e));
         return -1;
     }
     return 0;

@@ -84,3 +84,19 @@ std::wstring vek_drop_question(const std::wstring& dest, const std::vector<std::
     return L"The destination database '" + dest + L"' already exists. " + held +
            L"\n\nOverwrite the entire database? Everything in it is dropped.";
 }
+
+std::string vek_pgs_connect_text(const tk_exception& e) {
+    const std::string said = vek_box_paragraph(e.what());
+    // No PostgreSQL failure to connect carries an error code: libpq's text
+    // says whether the server refused the login.
+    const bool refused =
+        said.find("password authentication failed") != std::string::npos ||
+        said.find("no pg_hba.conf entry") != std::string::npos ||
+        said.find("authentication failed") != std::string::npos ||
+        (said.find("role \"") != std::string::npos && said.find("does not exist") != std::string::npos);
+    const char* const words =
+        refused ? "Access denied. Verify the user name and password are correct, and you have the necessary "
+                  "privileges to connect to the target PostgreSQL server."
+                : pgs_cannot_connect_text;
+    return vek_box_paragraph(words) + "\nThe server said: " + said;
+}

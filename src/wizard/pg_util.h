@@ -45,3 +45,8 @@ bool vek_profile_exists(const std::wstring& path);
 // The question before the whole destination database `dest`, which holds
 // `tables` (as the server names them), is dropped; No is its default.
 std::wstring vek_drop_question(const std::wstring& dest, const std::vector<std::wstring>& tables);
+
+// A PostgreSQL server the connection page could not connect: in the
+// wizard's words, as the MySQL page says it (a refused login, else a server
+// not reached), then the server's own text ("The server said: ...").
+std::string vek_pgs_connect_text(const tk_exception& e);

@@ -303,7 +303,16 @@ TEST_F(WizardTest, a_wrong_postgresql_password_shows_the_server_text_and_keeps_t
     shell->press_next();
     EXPECT_EQ(shell->current_index(), pgs_index);
     ASSERT_EQ(box_texts().size(), 1u);
-    EXPECT_NE(box_texts()[0].indexOf("password authentication failed"), -1) << box_texts()[0].toStdString();
+    // In the wizard's words, as the MySQL page says it, then the server's.
+    const std::string denied = box_texts()[0].toStdString();
+    EXPECT_EQ(denied.rfind("Access denied. Verify the user name and password are correct, and you have the "
+                           "necessary privileges to connect to the target PostgreSQL server.\nThe server said: ",
+                           0),
+              0u)
+        << denied;
+    EXPECT_NE(denied.find("password authentication failed"), std::string::npos) << denied;
+    EXPECT_EQ(denied.find("  "), std::string::npos) << denied;
+    show_in_a_real_box(box_texts()[0], "box_error_pgs_password");
     EXPECT_FALSE(conv->pgs_converter_impl::engine.is_connected());
 
     // libpq's text of a refused connection comes indented on lines of its
@@ -315,8 +324,11 @@ TEST_F(WizardTest, a_wrong_postgresql_password_shows_the_server_text_and_keeps_t
     }
     ASSERT_EQ(box_texts().size(), 2u);
     const QString refused = box_texts()[1];
+    EXPECT_TRUE(refused.startsWith(QString(pgs_cannot_connect_text).simplified() + "\nThe server said: "))
+        << refused.toStdString();
     EXPECT_NE(refused.indexOf("Connection refused"), -1) << refused.toStdString();
-    EXPECT_EQ(refused, refused.simplified()) << refused.toStdString();
+    // The server's text on a line of its own, without wide blanks.
+    EXPECT_EQ(refused.section('\n', 1), refused.section('\n', 1).simplified()) << refused.toStdString();
     show_in_a_real_box(refused, "box_error_pgs_refused");
     gui.presenter.boxes.clear();
 
