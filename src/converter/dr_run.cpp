@@ -279,13 +279,15 @@ std::vector<std::wstring> name_change_lines(const std::wstring& entry, const std
 
 // What the error of a failure that ends the run at the table being copied
 // adds: where the run stopped, and what the destination holds then.
-const char* const run_stopped = "; the run stopped at this table: the tables before it are kept, the later ones were "
+const char* const run_stopped = "the run stopped at this table: the tables before it are kept, the later ones were "
                                 "not converted.";
 
-// The text of such a failure, and where the run stopped.
+// The text of such a failure, and where the run stopped: after the
+// failure's own sentence, or after its last clause when it has no full stop.
 std::string stopped_here(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text + run_stopped;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    if (!text.empty() && text.back() == '.') return text + " The " + (run_stopped + 4);
+    return text + "; " + run_stopped;
 }
 
 // Ends the run at the table being copied with the failure's text, which the

@@ -105,7 +105,10 @@ bool gui_finish_page::page_init() {
         controls().set_text(finish_id::text, m_texts.errors);
     } else {
         tk_trace(2, "Display success-message");
-        controls().set_text(finish_id::text, m_texts.success);
+        // A run asked for the definitions alone copied no row: the page must
+        // not read as if the data had arrived.
+        controls().set_text(finish_id::text,
+                            r.definitions_only && !m_texts.definitions.empty() ? m_texts.definitions : m_texts.success);
     }
     if (any_error) show_errors(r);
     if (!r.changed_names.empty()) show_changed_names(r);

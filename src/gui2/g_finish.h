@@ -25,12 +25,14 @@ struct finish_report {
     // The lines that said which tables and columns got other names in the
     // destination than their sources' (UTF-8), in the order said.
     std::vector<std::string> changed_names;
+    bool definitions_only = false;  // the tables were made and no rows copied, as asked
 };
 
 struct finish_texts {
-    std::wstring success;     // completed without an error
-    std::wstring errors;      // completed, with errors
-    std::wstring incomplete;  // ended before every entry was handled
+    std::wstring success;      // completed without an error
+    std::wstring errors;       // completed, with errors
+    std::wstring incomplete;   // ended before every entry was handled
+    std::wstring definitions;  // completed without an error, definitions only
 };
 
 class gui_finish_page : public wizard_page {

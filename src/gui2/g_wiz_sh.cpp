@@ -103,7 +103,9 @@ g_button wizard_shell::box(const QString& text, g_icon icon, const char* kind, g
             const bool framed = is_initialized();
             g_box b;
             b.owner = framed ? m_sheet.get() : nullptr;
-            b.caption = framed ? QString::fromStdWString(m_title) + " " + kind : QString(kind);
+            // The program's name heads every box, also those before the sheet
+            // opens (a quick launch's), as the desktop lists them by it.
+            b.caption = m_title.empty() ? QString(kind) : QString::fromStdWString(m_title) + " " + kind;
             b.text = text;
             b.icon = icon;
             b.buttons = buttons;
@@ -292,21 +294,39 @@ void wizard_shell::on_tick() {
     if (wizard_page* p = current_page()) p->on_timer();
 }
 
+void wizard_shell::act(void (wizard_shell::*action)()) {
+    // A page's Next acts once. While it waits (in the please-wait dialog, a
+    // question), the sheet below is blocked; but once such a dialog closes,
+    // the keys the X server had already sent to the sheet reach it before the
+    // next dialog opens, and a Return typed ahead would press Next again
+    // inside the first, asking its questions a second time. They go nowhere.
+    if (m_acting) {
+        tk_trace(2, "wizard_shell: a button's action is running, the press is ignored");
+        return;
+    }
+    m_acting = true;
+    struct done {
+        bool& acting;
+        ~done() { acting = false; }
+    } const guard{m_acting};
+    dispatcher().run([this, action] { (this->*action)(); });
+}
+
 void wizard_shell::press_next() {
-    if (m_sheet->buttons() & wiz_next) dispatcher().run([this] { go_next(); });
+    if (m_sheet->buttons() & wiz_next) act(&wizard_shell::go_next);
 }
 
 void wizard_shell::press_back() {
-    if (m_sheet->buttons() & wiz_back) dispatcher().run([this] { go_back(); });
+    if (m_sheet->buttons() & wiz_back) act(&wizard_shell::go_back);
 }
 
 void wizard_shell::press_finish() {
-    if (m_sheet->buttons() & wiz_finish) dispatcher().run([this] { go_finish(); });
+    if (m_sheet->buttons() & wiz_finish) act(&wizard_shell::go_finish);
 }
 
 void wizard_shell::press_cancel() {
     if (m_sheet->controls().is_enabled(g_sheet_id::cancel)) {
-        dispatcher().run([this] { go_cancel(); });
+        act(&wizard_shell::go_cancel);
         return;
     }
     // Where Finish is the only way out (the finish page), the close box and

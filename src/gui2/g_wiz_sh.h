@@ -131,6 +131,8 @@ private:
     void go_cancel();
     void go_help();
     void on_tick();
+    // Runs a button's action unless one is running already.
+    void act(void (wizard_shell::*action)());
     // Leaves the current page for the first page from `target` on (in steps
     // of `step`, 0: that page only) that accepts activation.
     bool move_to(int target, int step);
@@ -147,6 +149,9 @@ private:
     std::unique_ptr<g_sheet> m_sheet;  // before the pages: destroyed after them
     std::vector<std::unique_ptr<wizard_page>> m_pages;
     int m_current = -1;
+    // A button's action (Next, Back, Finish, Cancel) is running: it may wait
+    // in a dialog of its own, where a key typed ahead must not start another.
+    bool m_acting = false;
     bool m_ended = false;
     end m_end = end::cancelled;
 };

@@ -8,8 +8,17 @@
 #include "postgres/pgs_exc.h"
 #include "postgres/pgs_pqxx.h"
 
+// libpq's text as readable lines run together: libpq breaks its messages
+// over lines, indents the continuations with a tab and ends with a line
+// feed ("server closed the connection unexpectedly\n\tThis probably means
+// ...\n"), which a box or the finish page's list would show as wide blanks.
+// Each line is trimmed; a line that starts a new sentence after one without
+// a full stop gets one; runs of blanks become one ("ERROR:  x"); "server
+// closed the connection" says that it was the PostgreSQL server.
+std::string pgs_readable_text(std::string_view text);
+
 // The text of a libpqxx exception.
-inline std::string pgs_error_text(const std::exception& e) { return e.what(); }
+inline std::string pgs_error_text(const std::exception& e) { return pgs_readable_text(e.what()); }
 
 // The cause of a libpqxx exception; a failed statement goes to the trace.
 // With the connection it happened on, a connection found closed counts as

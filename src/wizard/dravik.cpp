@@ -2,6 +2,8 @@
 // PostgreSQL database page by page, or at once from a profile named on the
 // command line (quick launch).
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@
 #include "wizard/vek_main.h"
 
 int main(int argc, char** argv) {
+    // Asked for its usage, it answers without a window (and takes no profile
+    // of that name).
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: dravik [profile]\n"
+                    "  Without a profile: the wizard, page by page.\n"
+                    "  With a profile (a .vek file): converts at once with its settings (quick launch).\n");
+        return 0;
+    }
     pf_heap_return_large_blocks();
     // A profile's "logfile" switches the trace on; until then it is off.
     tk_log log(nullptr, false, 3, false);

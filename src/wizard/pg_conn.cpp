@@ -96,8 +96,10 @@ void connection_page::on_local() {
 }
 
 void connection_page::on_remote() {
+    // The keyboard goes to the host box, what Remote asks for first: left in
+    // the port box, the next keys would change the port.
+    controls().enable(conn_id::port, true);
     enable_ctrl(conn_id::host, true);
-    enable_ctrl(conn_id::port, true);
 }
 
 void connection_page::show_mode(bool remote) {
@@ -224,8 +226,7 @@ int pgs_settings_page_impl::on_next() {
         wait_for_server(shell(), wait_text::pgs, {.break_off = [this] { m_settings.engine.break_connection(); }},
                         [this] { m_settings.connect_pgs_server(); });
     } catch (const tk_exception& e) {
-        const tk_error_converter rows(pgs_error_map);
-        shell().error(vek_error_text(rows, e));
+        shell().error(vek_pgs_connect_text(e));
         return -1;
     }
     return 0;

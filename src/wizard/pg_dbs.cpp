@@ -117,13 +117,40 @@ void sel_file_page::on_sel_change() {
 void sel_file_page::store() {
     m_conv.tab_def = controls().is_checked(dbs_id::tab_def);
     m_conv.skip_idx = controls().is_checked(dbs_id::skip_idx);
+    const std::wstring before = m_conv.src;
     m_conv.src = get_sql_title();
     m_conv.dest = controls().text_w(dbs_id::dest);
+    if (m_conv.src != before) switch_source(before);
+}
+
+void sel_file_page::switch_source(const std::wstring& before) {
+    if (!before.empty()) {
+        source_choice& kept = m_choices[before];
+        kept.tables = m_conv.selected_tables;
+        kept.table_entries.clear();
+        for (const auto& [name, sql] : m_conv.selected_queries)
+            if (sql.empty()) kept.table_entries.emplace(name, sql);
+        kept.views = m_conv.views;
+    }
+    const auto back = m_choices.find(m_conv.src);
+    // A source not chosen before keeps the choice as it is: the tables and
+    // views pages offer the new source's names and keep the chosen ones it has.
+    if (back == m_choices.end()) return;
+    tk_trace_w(2, L"The tables and views chosen for '%s' come back", m_conv.src.c_str());
+    m_conv.replace_selected_tables(back->second.tables);
+    m_conv.selected_queries.insert(back->second.table_entries.begin(), back->second.table_entries.end());
+    m_conv.views = back->second.views;
 }
 
 int sel_file_page::store_settings() {
     store();
     return 0;
+}
+
+bool sel_file_page::drop_allowed() {
+    const std::vector<std::wstring> tables =
+        wait_for_server(shell(), m_conv, wait_text::pgs_tables, [this] { return m_conv.table_names_of(m_conv.dest); });
+    return shell().question(vek_drop_question(m_conv.dest, tables), g_button::no);
 }
 
 int sel_file_page::on_next() {
@@ -139,13 +166,16 @@ int sel_file_page::on_next() {
     try {
         if (!wait_for_server(shell(), m_conv, wait_text::mysql_database,
                              [this] { return m_conv.is_mysql_base_exist(m_conv.src); })) {
-            shell().message(L"MySQL database does not exist");
+            shell().message(L"MySQL database '" + m_conv.src + L"' does not exist");
             return -1;
         }
         if (wait_for_server(shell(), m_conv, wait_text::pgs_database,
                             [this] { return m_conv.is_db_exist(m_conv.dest); })) {
             overwrite_dlg2 dialog(shell(), vek_topic::overwrite, overwrite_question_text, m_conv.n_mode);
             if (dialog.run() != overwrite_dlg2::ok) return -1;
+            // The whole database goes, with tables the user may not have
+            // chosen: asked again, naming them, as a quick launch asks.
+            if (dialog.option() == udb_converter::mode_overwrite_database && !drop_allowed()) return -1;
             // Only the choice: a run in mode 0 drops the destination when it
             // starts, after its source has opened.
             m_conv.set_mode(dialog.option());

@@ -6,9 +6,11 @@
 // please-wait dialog. When the destination exists, the overwrite dialog
 // settles the conversion mode; nothing is dropped here (a run in mode 0
 // drops the destination once its source has opened).
+#include <map>
 #include <string>
 #include <vector>
 
+#include "converter/cnv_udb.h"
 #include "gui2/g_wiz_pg.h"
 
 class dravik_convertor;
@@ -46,7 +48,22 @@ public:
 private:
     void store();
     bool list_databases();
+    // The question before mode 0 drops the whole destination; true for Yes.
+    bool drop_allowed();
+    // The source changed from `before`: its tables and views are kept, and
+    // those chosen for the new source come back when it had some.
+    void switch_source(const std::wstring& before);
+
+    // The tables and views chosen for a source database that is not the
+    // current one, while the wizard is open (the queries are the user's own
+    // and stay chosen whatever the source).
+    struct source_choice {
+        std::vector<std::wstring> tables;
+        cnv_query_map table_entries;  // tables among the selected queries (empty texts)
+        udb_queries views;
+    };
 
     dravik_convertor& m_conv;
+    std::map<std::wstring, source_choice> m_choices;
     bool m_listed = false;
 };

@@ -24,7 +24,7 @@ bool name_taken(const std::wstring& path) {
 
 vek_finish_page::vek_finish_page(wizard_shell& shell, dravik_convertor& conv, const error_handler& errors,
                                  std::wstring extension)
-    : gui_finish_page(shell, {vek_success_text, vek_errors_text, vek_incomplete_text}),
+    : gui_finish_page(shell, {vek_success_text, vek_errors_text, vek_incomplete_text, vek_definitions_text}),
       m_conv(conv),
       m_errors(errors),
       m_extension(std::move(extension)) {}
@@ -36,6 +36,7 @@ finish_report vek_finish_page::report() const {
     r.error_count = m_errors.error_count();
     for (const std::wstring& line : m_conv.changed_names())
         r.changed_names.push_back(tk_printable(tk_w2a_or_marks(line)));
+    r.definitions_only = m_conv.tab_def;
     return r;
 }
 

@@ -12,6 +12,9 @@ class error_handler;
 inline constexpr const wchar_t* vek_success_text =
     L"Wizard has migrated your MySQL database to\nPostgreSQL server successfully.\n\nClick 'Finish' to exit the "
     L"wizard.";
+inline constexpr const wchar_t* vek_definitions_text =
+    L"Wizard has made the table definitions of your MySQL database in PostgreSQL.\n"
+    L"No rows were copied: \"Convert table definitions only\" was chosen.\n\nClick 'Finish' to exit the wizard.";
 inline constexpr const wchar_t* vek_errors_text =
     L"There were some errors while converting the database.\nClick 'Finish' to exit the wizard.";
 inline constexpr const wchar_t* vek_incomplete_text =

@@ -96,6 +96,28 @@ sel_tables_page::sel_tables_page(wizard_shell& shell, wizard_page_style style, s
     on_click(tabs_id::remove, [this] { on_delete(); });
     on_click(tabs_id::remove_all, [this] { on_del_all(); });
     on_signal<QListWidget>(tabs_id::available, &QListWidget::itemDoubleClicked, [this] { on_add(); });
+
+    // A button that has nothing to move is disabled, whatever moved the names.
+    for (QListWidget* list : {available, selected}) {
+        connect(list->model(), &QAbstractItemModel::rowsInserted, this, [this] { offer_moves(); });
+        connect(list->model(), &QAbstractItemModel::rowsRemoved, this, [this] { offer_moves(); });
+        connect(list->model(), &QAbstractItemModel::modelReset, this, [this] { offer_moves(); });
+    }
+    offer_moves();
+}
+
+sel_tables_page::~sel_tables_page() {
+    for (int list : {tabs_id::available, tabs_id::selected}) controls().as<QListWidget>(list).model()->disconnect(this);
+}
+
+void sel_tables_page::offer_moves() {
+    g_controls& c = controls();
+    const bool any_available = c.list_count(tabs_id::available) > 0;
+    const bool any_selected = c.list_count(tabs_id::selected) > 0;
+    c.enable(tabs_id::add, any_available);
+    c.enable(tabs_id::add_all, any_available);
+    c.enable(tabs_id::remove, any_selected);
+    c.enable(tabs_id::remove_all, any_selected);
 }
 
 void sel_tables_page::set_texts(const QString& intro, const QString& available, const QString& selected) {

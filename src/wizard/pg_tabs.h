@@ -43,6 +43,9 @@ public:
     // `question`: asked on Next when names are offered and none is selected;
     // empty asks nothing.
     sel_tables_page(wizard_shell& shell, wizard_page_style style, std::wstring question);
+    // The lists' models tell their changes while the page's children are
+    // destroyed; the page stops listening first.
+    ~sel_tables_page() override;
 
     void on_add();
     void on_add_all();
@@ -73,6 +76,8 @@ protected:
     std::vector<std::wstring> m_names;
 
 private:
+    // Add and Add all while names are available, Remove and Remove all while some are selected.
+    void offer_moves();
     std::wstring m_question;
 };
 

@@ -3,6 +3,7 @@
 // shows for a server failure it reports itself.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui2/g_wiz_pg.h"
 
@@ -33,3 +34,19 @@ std::string vek_error_text(const tk_error_converter& rows, const tk_exception& e
 std::string vek_error_text(const tk_exception& e);
 // A server's or a row's text as one trimmed paragraph.
 std::string vek_box_paragraph(std::string_view text);
+
+// The boxes about a profile name the file.
+std::string vek_profile_missing_text(std::string_view path);
+std::string vek_profile_unloadable_text(const std::wstring& path);
+// A profile named by the user: missing (told with its name) raises a level-1
+// tk_exception; false when it exists but does not load.
+bool vek_profile_exists(const std::wstring& path);
+
+// The question before the whole destination database `dest`, which holds
+// `tables` (as the server names them), is dropped; No is its default.
+std::wstring vek_drop_question(const std::wstring& dest, const std::vector<std::wstring>& tables);
+
+// A PostgreSQL server the connection page could not connect: in the
+// wizard's words, as the MySQL page says it (a refused login, else a server
+// not reached), then the server's own text ("The server said: ...").
+std::string vek_pgs_connect_text(const tk_exception& e);

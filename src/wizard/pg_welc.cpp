@@ -9,6 +9,8 @@
 #include "gui2/g_f_dlg.h"
 #include "gui2/g_wiz_sh.h"
 #include "tk/tk_log.h"
+#include "tk/tk_utils.h"
+#include "wizard/pg_util.h"
 #include "wizard/vek_ids.h"
 
 namespace {
@@ -60,8 +62,12 @@ void welcome_page::on_help() { shell().display_help(vek_topic::welcome); }
 
 bool welcome_page::load_profile(const std::wstring& path) {
     try {
+        if (!vek_profile_exists(path)) {
+            shell().error(vek_profile_missing_text(tk_w2a_or_marks(path)));
+            return false;
+        }
         if (m_conv.load_profile(path)) return true;
-        shell().error(std::string(profile_unloadable_text));
+        shell().error(vek_profile_unloadable_text(path));
     } catch (const tk_exception& e) {
         // A missing file, a mode the run does not know, text that is not UTF-8.
         shell().error(std::string(e.what()));

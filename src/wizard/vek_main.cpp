@@ -10,11 +10,10 @@
 #include "tk/tk_log.h"
 #include "tk/tk_utils.h"
 #include "udb/udb_prof.h"
+#include "wizard/pg_util.h"
 #include "wizard/vek_shel.h"
 
 namespace {
-const char* const no_profile_text = "Profile does not exist. Please verify the correct path/name was given.";
-
 // Shown in the error box (the bare one: no sheet is open), traced and counted.
 bool refuse(error_handler& errors, const std::string& text) {
     errors.report_failure(text);
@@ -22,38 +21,20 @@ bool refuse(error_handler& errors, const std::string& text) {
 }
 }  // namespace
 
-std::wstring vek_drop_question(const std::wstring& dest, const std::vector<std::wstring>& tables) {
-    constexpr std::size_t named_at_most = 10;
-    // Tables of the default schema by their own names, all in name order.
-    std::vector<std::wstring> names;
-    for (const std::wstring& t : tables) names.push_back(t.rfind(L"public.", 0) == 0 ? t.substr(7) : t);
-    std::sort(names.begin(), names.end());
-    std::wstring held;
-    if (names.empty()) {
-        held = L"It holds no tables.";
-    } else {
-        held = L"It holds " + std::to_wstring(names.size()) + (names.size() == 1 ? L" table: " : L" tables: ");
-        for (std::size_t i = 0; i < names.size() && i < named_at_most; ++i) held += (i ? L", " : L"") + names[i];
-        if (names.size() > named_at_most) held += L" and " + std::to_wstring(names.size() - named_at_most) + L" more";
-        held += L".";
-    }
-    return L"The destination database '" + dest + L"' already exists. " + held +
-           L"\n\nOverwrite the entire database? Everything in it is dropped.";
-}
-
 bool vek_prepare_quick_launch(dravik_convertor& conv, const std::wstring& path, error_handler& errors,
                               const vek_question& ask) {
     tk_trace_w(2, L"QUICK LAUNCH: profile=%s", path.c_str());
     try {
         // Checked before anything is applied: a profile that yields nothing
         // must not leave the last destination in force.
+        if (!vek_profile_exists(path)) return refuse(errors, vek_profile_missing_text(tk_w2a_or_marks(path)));
         udb_profile profile;
-        if (!profile.load(path)) return refuse(errors, profile_unloadable_text);
+        if (!profile.load(path)) return refuse(errors, vek_profile_unloadable_text(path));
         if (profile.get_value(udb_profile::generic_settings, L"src").empty())
             return refuse(errors, quick_no_source_text);
         if (profile.get_value(udb_profile::generic_settings, L"dest").empty())
             return refuse(errors, quick_no_dest_text);
-        if (!conv.load_profile(profile)) return refuse(errors, profile_unloadable_text);
+        if (!conv.load_profile(profile)) return refuse(errors, vek_profile_unloadable_text(path));
 
         conv.connect_mysql_server();
         conv.connect_pgs_server();
@@ -88,7 +69,7 @@ int vek_run_program(const vek_program_services& s, const std::vector<std::string
             std::wstring path;
             // A name that is no text cannot be opened.
             if (!tk_a2w(std::string_view(joined), path)) {
-                refuse(s.errors, no_profile_text);
+                refuse(s.errors, vek_profile_missing_text(joined));
                 return -1;
             }
             const vek_question ask = [&shell](const std::wstring& text) { return shell.question(text, g_button::no); };

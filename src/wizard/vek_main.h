@@ -32,10 +32,6 @@ int vek_run_program(const vek_program_services& services, const std::vector<std:
 // A Yes/No question before the sheet opens, No the default; true for Yes.
 using vek_question = std::function<bool(const std::wstring& text)>;
 
-// The question before a quick launch in mode 0 drops the existing destination
-// `dest`, which holds `tables` (as the server names them).
-std::wstring vek_drop_question(const std::wstring& dest, const std::vector<std::wstring>& tables);
-
 // Quick launch before the sheet opens: the profile must load and name both
 // databases (else nothing is connected and nothing applied), both servers
 // connect, the source database exists, and then the destination is prepared:

@@ -9,8 +9,10 @@
 // ended; what the job raised is raised again on the GUI thread once the
 // dialog has closed, so every failure is shown after it.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -48,6 +50,7 @@ inline constexpr wait_reason mysql{L"Connecting to MySQL server. Please wait..."
 inline constexpr wait_reason pgs{L"Connecting to PostgreSQL server. Please wait...", wait_server::pgs};
 inline constexpr wait_reason mysql_database{L"Looking for the MySQL database. Please wait...", wait_server::mysql};
 inline constexpr wait_reason pgs_database{L"Looking for the PostgreSQL database. Please wait...", wait_server::pgs};
+inline constexpr wait_reason pgs_tables{L"Reading the list of PostgreSQL tables. Please wait...", wait_server::pgs};
 inline constexpr wait_reason tables{L"Reading the list of MySQL tables. Please wait...", wait_server::mysql};
 inline constexpr wait_reason views{L"Reading the list of MySQL views. Please wait...", wait_server::mysql};
 inline constexpr wait_reason query{L"Checking the query. Please wait...", wait_server::mysql};
@@ -191,7 +194,19 @@ std::invoke_result_t<F&> ask_connected(const server_link& link, F& call) {
 template <class F>
 std::invoke_result_t<F&> wait_for_server(wizard_shell& shell, dravik_convertor& conv, const wait_reason& reason,
                                          F call) {
-    const server_link link = link_to(conv, reason.server);
-    return wait_for_server(shell, reason, unanswered_call{conv.answer_limit, link.break_off},
+    server_link link = link_to(conv, reason.server);
+    // A call given up is not made again: connecting to a server that does
+    // not answer would wait out its own connect timeout (10 s) on top of the
+    // limit, and the box would come that much later than its text says.
+    const auto given_up = std::make_shared<std::atomic<bool>>(false);
+    auto break_off = [given_up, first = link.break_off] {
+        *given_up = true;
+        first();
+    };
+    link.connect_again = [given_up, again = link.connect_again] {
+        if (*given_up) throw tk_exception("The call was given up: no new connection is made", 1);
+        again();
+    };
+    return wait_for_server(shell, reason, unanswered_call{conv.answer_limit, break_off},
                            [&link, &call] { return ask_connected(link, call); });
 }

@@ -15,7 +15,7 @@ namespace {
 class errors_page : public gui_finish_page {
 public:
     errors_page(wizard_shell& shell, std::uint64_t count)
-        : gui_finish_page(shell, {L"Done.", L"Done, with errors.", L"Not done."}), m_count(count) {}
+        : gui_finish_page(shell, {L"Done.", L"Done, with errors.", L"Not done.", L""}), m_count(count) {}
 
 protected:
     finish_report report() const override {

@@ -313,7 +313,7 @@ TEST(FaultsServers, a_table_whose_load_fails_stops_reading_its_source) {
 
     EXPECT_EQ(r.status, 255) << show(r);
     EXPECT_NE(reported(r).find("Error:\nbig: "), std::string::npos) << show(r);
-    EXPECT_NE(reported(r).find("; the run stopped at this table"), std::string::npos) << show(r);
+    EXPECT_NE(reported(r).find("run stopped at this table"), std::string::npos) << show(r);
     EXPECT_FALSE(mysql_still_reading("big"));
     // Read to the end, big alone would have sent them all; what the server
     // had sent before the load failed, a few buffers' worth, is far less.
@@ -515,7 +515,7 @@ TEST_P(FaultsRefused, ends_the_run_with_the_servers_text) {
     EXPECT_EQ(r.status, 255) << show(r);
     EXPECT_NE(reported(r).find("b_refused: "), std::string::npos) << show(r);
     EXPECT_NE(reported(r).find(c.server_text), std::string::npos) << show(r);
-    EXPECT_NE(reported(r).find("; the run stopped at this table: the tables before it are kept, the later ones were "
+    EXPECT_NE(reported(r).find("run stopped at this table: the tables before it are kept, the later ones were "
                                "not converted."),
               std::string::npos)
         << show(r);

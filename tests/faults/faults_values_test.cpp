@@ -399,7 +399,7 @@ TEST(FaultsValues, CharacterTheDestinationEncodingLacksEndsTheRunAtItsTable) {
     const std::string said = r.out + r.err;
     EXPECT_NE(said.find("Error:\nb_euro: "), std::string::npos) << show(r);
     EXPECT_NE(said.find("has no equivalent in encoding \"LATIN1\""), std::string::npos) << show(r);
-    EXPECT_NE(said.find("; the run stopped at this table: the tables before it are kept, the later ones were not "
+    EXPECT_NE(said.find("run stopped at this table: the tables before it are kept, the later ones were not "
                         "converted.\n"),
               std::string::npos)
         << show(r);

@@ -147,7 +147,9 @@ TEST_F(ShellTest, buttons_follow_the_page_and_a_page_init_has_the_last_word) {
     EXPECT_FALSE(b.is_visible(g_sheet_id::next));
 }
 
-TEST_F(ShellTest, box_captions_are_bare_until_the_first_page_is_shown) {
+// The program's name heads every box; a box has the sheet as its owner only
+// once the sheet is shown.
+TEST_F(ShellTest, box_captions_carry_the_title_and_boxes_are_owned_once_the_first_page_is_shown) {
     make_shell({p1});
     shell->error(L"before");
     shell->message(L"before");
@@ -160,10 +162,9 @@ TEST_F(ShellTest, box_captions_are_bare_until_the_first_page_is_shown) {
 
     const auto& b = gui.presenter.boxes;
     ASSERT_EQ(b.size(), 6u);
-    const QString captions[] = {
-        "Error", "Message", "Question", "Tessaline 1.0 Error", "Tessaline 1.0 Message", "Tessaline 1.0 Question"};
+    const QString captions[] = {"Tessaline 1.0 Error", "Tessaline 1.0 Message", "Tessaline 1.0 Question"};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(b[i].caption, captions[i]);
+        EXPECT_EQ(b[i].caption, captions[i % 3]);
         EXPECT_EQ(b[i].owned, i >= 3) << i;
     }
     EXPECT_EQ(b[0].icon, g_icon::error);

@@ -249,13 +249,13 @@ TEST_F(DatabasesPageTest, next_wants_both_names_and_an_existing_source) {
     open_page();
     const struct {
         std::string src, dest;
-        const char* said;  // null: goes on
+        std::string said;  // empty: goes on
     } cases[] = {
         {"", "", "You should enter MySQL database name"},
         {"", "d", "You should enter MySQL database name"},
         {s.src(), "", "You should enter PostgreSQL database name"},
-        {s.src() + "_none", s.dest(), "MySQL database does not exist"},
-        {s.src(), s.dest(), nullptr},
+        {s.src() + "_none", s.dest(), "MySQL database '" + s.src() + "_none' does not exist"},
+        {s.src(), s.dest(), ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.src + " -> " + k.dest);
@@ -263,9 +263,9 @@ TEST_F(DatabasesPageTest, next_wants_both_names_and_an_existing_source) {
         c().set_text(dbs_id::source, k.src);
         c().set_text(dbs_id::dest, k.dest);
         shell->press_next();
-        if (k.said) {
+        if (!k.said.empty()) {
             EXPECT_EQ(shell->current_index(), databases_index);
-            ASSERT_EQ(box_texts(), std::vector<QString>{k.said});
+            ASSERT_EQ(box_texts(), std::vector<QString>{QString::fromStdString(k.said)});
             EXPECT_EQ(gui.presenter.boxes[0].icon, g_icon::information);
         } else {
             EXPECT_EQ(shell->current_index(), tables_index);
@@ -329,6 +329,39 @@ TEST_F(DatabasesPageTest, shows_the_converter_names_and_options_and_stores_them_
     EXPECT_EQ(gui.presenter.help_files, std::vector<QString>{QString(VEK_HELP_DIR) + "/1016.html"});
 }
 
+// What was chosen for a source comes back when the user returns to it while
+// the wizard is open; a source chosen for the first time keeps the choice as
+// it is (its pages keep the names it has); the queries are the user's own
+// and stay whatever the source.
+TEST_F(DatabasesPageTest, the_tables_and_views_chosen_for_a_source_come_back_with_it) {
+    start();
+    conv->src = L"sakila";
+    conv->dest = L"sakila_pg";
+    conv->selected_tables = {L"actor", L"film"};
+    conv->selected_queries = {{L"q", L"SELECT 1"}, {L"store", L""}};
+    conv->views = {{L"actor_info", L"select 1"}};
+    const cnv_query_map queries = {{L"q", L"SELECT 1"}};
+    const auto leave_on = [&](const char* source) {
+        ASSERT_TRUE(shell->set_cur_sel_id(vek_page::databases));
+        c().set_text(dbs_id::source, std::string(source));
+        shell->press_back();  // stores, as Next does, without a server
+        ASSERT_EQ(shell->current_index(), pgs_index);
+    };
+    ASSERT_NO_FATAL_FAILURE(leave_on("world"));
+    EXPECT_EQ(conv->selected_tables, (std::vector<std::wstring>{L"actor", L"film"}));
+    // What the pages of the other source leave (its own names only).
+    conv->replace_selected_tables({L"city"});
+    conv->views.clear();
+    ASSERT_NO_FATAL_FAILURE(leave_on("sakila"));
+    EXPECT_EQ(conv->selected_tables, (std::vector<std::wstring>{L"actor", L"film"}));
+    EXPECT_EQ(conv->selected_queries, (cnv_query_map{{L"q", L"SELECT 1"}, {L"store", L""}}));
+    EXPECT_EQ(conv->views, (udb_queries{{L"actor_info", L"select 1"}}));
+    ASSERT_NO_FATAL_FAILURE(leave_on("world"));
+    EXPECT_EQ(conv->selected_tables, std::vector<std::wstring>{L"city"});
+    EXPECT_EQ(conv->selected_queries, queries);
+    EXPECT_TRUE(conv->views.empty());
+}
+
 TEST_F(DatabasesPageTest, tab_goes_down_the_page_and_enter_in_the_name_box_means_next) {
     scratch_dbs s("wz_keys_src", scratch_options{.create_dest = false, .unique = true});
     open_page();
@@ -379,6 +412,8 @@ TEST_F(OverwriteTest, each_option_sets_the_mode_and_nothing_is_dropped) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.mode_before);
         conv->set_mode(k.mode_before);
+        // The whole database is asked about once more (below): Yes.
+        if (k.mode_after == 0) gui.presenter.box_answers.push_back(g_button::yes);
         int preselected = -1;
         gui.presenter.dialog_script.push_back([&](QDialog& d) {
             auto& dialog = dynamic_cast<overwrite_dlg2&>(d);
@@ -396,7 +431,42 @@ TEST_F(OverwriteTest, each_option_sets_the_mode_and_nothing_is_dropped) {
         ASSERT_EQ(shell->current_index(), databases_index);
     }
     EXPECT_EQ(gui.presenter.dialogs.size(), std::size(cases));
-    EXPECT_TRUE(box_texts().empty());
+    EXPECT_EQ(box_texts().size(), 1u);
+}
+
+// "Overwrite the entire database" drops tables the user may not have chosen:
+// a question names the database and what it holds, No its default; No stays
+// on the page with the mode and the database as they were.
+TEST_F(OverwriteTest, the_entire_database_is_asked_about_again_naming_it_and_its_tables) {
+    pg_exec(s.dest(), "CREATE TABLE also_here (x INT)");
+    conv->set_mode(2);
+    for (const g_button answer : {g_button::no, g_button::yes}) {
+        SCOPED_TRACE(answer == g_button::yes ? "yes" : "no");
+        gui.presenter.boxes.clear();
+        gui.presenter.box_answers.push_back(answer);
+        gui.presenter.dialog_script.push_back([&](QDialog& d) {
+            auto& dialog = dynamic_cast<overwrite_dlg2&>(d);
+            dialog.controls().as<QRadioButton>(over_id::entire_database).click();
+            dialog.controls().as<QPushButton>(over_id::ok).click();
+            return d.result();
+        });
+        shell->press_next();
+        ASSERT_EQ(gui.presenter.boxes.size(), 1u);
+        const shown_box& box = gui.presenter.boxes[0];
+        EXPECT_EQ(box.text.toStdString(), "The destination database '" + s.dest() +
+                                              "' already exists. It holds 2 tables: also_here, kept.\n\n"
+                                              "Overwrite the entire database? Everything in it is dropped.");
+        EXPECT_EQ(box.icon, g_icon::question);
+        EXPECT_EQ(box.default_button, g_button::no);
+        EXPECT_TRUE(dest_untouched());  // dropped only when the run starts
+        if (answer == g_button::no) {
+            EXPECT_EQ(shell->current_index(), databases_index);
+            EXPECT_EQ(conv->n_mode, 2);
+        } else {
+            EXPECT_EQ(shell->current_index(), tables_index);
+            EXPECT_EQ(conv->n_mode, 0);
+        }
+    }
 }
 
 TEST_F(OverwriteTest, cancel_keeps_the_page_the_mode_and_the_database) {

@@ -71,8 +71,11 @@ TEST_F(WholeWizardTest, converts_from_its_pages_saves_a_profile_and_vekagent_con
         dialog.controls().as<QPushButton>(over_id::ok).click();
         return d.result();
     });
+    // The whole database: Yes to the question that names it.
+    gui.presenter.box_answers.push_back(g_button::yes);
     shell->press_next();
-    ASSERT_EQ(shell->current_index(), tables_index) << (box_texts().empty() ? "" : box_texts()[0].toStdString());
+    ASSERT_EQ(shell->current_index(), tables_index);
+    EXPECT_EQ(box_texts().size(), 1u);
     EXPECT_EQ(overwrite_dialogs, 1);
     EXPECT_EQ(conv->n_mode, 0);
 
@@ -98,7 +101,7 @@ TEST_F(WholeWizardTest, converts_from_its_pages_saves_a_profile_and_vekagent_con
     shell->press_next();
     ASSERT_EQ(current_id(), vek_page::progress);
     wait_for_finish_page();
-    EXPECT_TRUE(gui.presenter.boxes.empty()) << gui.presenter.boxes[0].text.toStdString();
+    EXPECT_EQ(gui.presenter.boxes.size(), 1u) << gui.presenter.boxes.back().text.toStdString();
     EXPECT_EQ(finish_controls().text_w(finish_id::text), vek_success_text);
 
     // Save the settings, then Finish.

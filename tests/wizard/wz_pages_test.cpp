@@ -88,7 +88,8 @@ TEST_F(WizardTest, local_and_remote_switch_the_host_and_port_boxes) {
         c.as<QRadioButton>(conn_id::remote).click();
         EXPECT_TRUE(c.is_enabled(conn_id::host));
         EXPECT_TRUE(c.is_enabled(conn_id::port));
-        EXPECT_EQ(shell->sheet().focusWidget(), &c.at(conn_id::port)) << index;
+        // The host is typed next; the port keeps its number.
+        EXPECT_EQ(shell->sheet().focusWidget(), &c.at(conn_id::host)) << index;
         c.as<QRadioButton>(conn_id::local).click();
         EXPECT_FALSE(c.is_enabled(conn_id::host));
         EXPECT_FALSE(c.is_enabled(conn_id::port));
@@ -309,7 +310,16 @@ TEST_F(WizardTest, a_wrong_postgresql_password_shows_the_server_text_and_keeps_t
     shell->press_next();
     EXPECT_EQ(shell->current_index(), pgs_index);
     ASSERT_EQ(box_texts().size(), 1u);
-    EXPECT_NE(box_texts()[0].indexOf("password authentication failed"), -1) << box_texts()[0].toStdString();
+    // In the wizard's words, as the MySQL page says it, then the server's.
+    const std::string denied = box_texts()[0].toStdString();
+    EXPECT_EQ(denied.rfind("Access denied. Verify the user name and password are correct, and you have the "
+                           "necessary privileges to connect to the target PostgreSQL server.\nThe server said: ",
+                           0),
+              0u)
+        << denied;
+    EXPECT_NE(denied.find("password authentication failed"), std::string::npos) << denied;
+    EXPECT_EQ(denied.find("  "), std::string::npos) << denied;
+    show_in_a_real_box(box_texts()[0], "box_error_pgs_password");
     EXPECT_FALSE(conv->pgs_converter_impl::engine.is_connected());
 
     // libpq's text of a refused connection comes indented on lines of its
@@ -321,8 +331,11 @@ TEST_F(WizardTest, a_wrong_postgresql_password_shows_the_server_text_and_keeps_t
     }
     ASSERT_EQ(box_texts().size(), 2u);
     const QString refused = box_texts()[1];
+    EXPECT_TRUE(refused.startsWith(QString(pgs_cannot_connect_text).simplified() + "\nThe server said: "))
+        << refused.toStdString();
     EXPECT_NE(refused.indexOf("Connection refused"), -1) << refused.toStdString();
-    EXPECT_EQ(refused, refused.simplified()) << refused.toStdString();
+    // The server's text on a line of its own, without wide blanks.
+    EXPECT_EQ(refused.section('\n', 1), refused.section('\n', 1).simplified()) << refused.toStdString();
     show_in_a_real_box(refused, "box_error_pgs_refused");
     gui.presenter.boxes.clear();
 
@@ -430,18 +443,22 @@ TEST_F(WizardTest, a_profile_that_does_not_load_says_why_and_changes_nothing) {
     start();
     conv->src = L"before";
     const std::string bad = (registry / "bad" / "settings.vek").string();
+    // Each box names the file.
+    const std::string unloadable =
+        "Profile '" + bad + "' cannot be loaded. Please verify the file is a conversion profile.";
     const struct {
         const char* text;  // null: no file
         std::string shown;
     } cases[] = {
-        {"host=db1\r\n[MySQL settings]\r\n", profile_unloadable_text},
-        {"", profile_unloadable_text},
+        {"host=db1\r\n[MySQL settings]\r\n", unloadable},
+        {"", unloadable},
         {"[Generic settings]\r\nsrc=x\r\nmode=7\r\n",
          "Profile '" + bad + "', line 3: invalid merge/overwrite mode; it must be 0, 1, 2, 3 or 4."},
         // Checked before the first part of the profile applies its settings.
         {"[Generic settings]\r\nsrc=x\r\n[MySQL settings]\r\nhost=h\r\nport=3306abc\r\n",
          "Profile '" + bad + "', line 5: invalid port number; it must be a number from 1 to 65535."},
-        {nullptr, "Profile does not exist. Please verify the correct path/name was given."},
+        {nullptr, "Profile '" + (registry / "none.vek").string() +
+                      "' does not exist. Please verify the correct path/name was given."},
         // Saved as UTF-16 by an editor: said so, rather than read as far as it goes.
         {"\xFF\xFE[", "Profile '" + bad + "' is UTF-16 text; a profile must be saved as UTF-8."},
     };

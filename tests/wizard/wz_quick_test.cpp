@@ -120,15 +120,22 @@ TEST_F(QuickLaunchTest, a_profile_that_cannot_run_is_refused_before_anything_is_
     std::string no_rights = profile_text(dbs.src(), dbs.dest(), user.password(), "t\r\n");
     const std::string login = "\r\nuser=" + mysql_test_server().user + "\r\n";
     no_rights.replace(no_rights.find(login), login.size(), "\r\nuser=" + user.name() + "\r\n");
+    // The boxes about a profile name its file.
+    const auto unloadable = [&](const char* name) {
+        return "Profile '" + (registry / "profiles" / name).string() +
+               "' cannot be loaded. Please verify the file is a conversion profile.";
+    };
     const struct {
         const char* name;
         std::string text;  // empty name: no file
         std::string shown;
     } cases[] = {
-        {"", "", "Profile does not exist. Please verify the correct path/name was given."},
-        {"empty.vek", "", profile_unloadable_text},
-        {"bom.vek", "\xEF\xBB\xBF", profile_unloadable_text},
-        {"no_sections.vek", "src=" + dbs.src() + "\r\ndest=" + dbs.dest() + "\r\n", profile_unloadable_text},
+        {"", "",
+         "Profile '" + (registry / "profiles" / "none.vek").string() +
+             "' does not exist. Please verify the correct path/name was given."},
+        {"empty.vek", "", unloadable("empty.vek")},
+        {"bom.vek", "\xEF\xBB\xBF", unloadable("bom.vek")},
+        {"no_sections.vek", "src=" + dbs.src() + "\r\ndest=" + dbs.dest() + "\r\n", unloadable("no_sections.vek")},
         {"no_source.vek", "[Generic settings]\r\ndest=" + dbs.dest() + "\r\n", quick_no_source_text},
         {"no_dest.vek", "[Generic settings]\r\nsrc=" + dbs.src() + "\r\n", quick_no_dest_text},
         {"bad_mode.vek", "[Generic settings]\r\nsrc=a\r\ndest=b\r\nmode=7\r\n",
@@ -163,7 +170,8 @@ TEST_F(QuickLaunchTest, a_profile_that_cannot_run_is_refused_before_anything_is_
         } else {
             EXPECT_EQ(box, shown);
         }
-        EXPECT_EQ(gui.presenter.boxes[0].caption, "Error");  // no wizard window
+        // No wizard window yet, but the program's name, as the wizard's boxes have.
+        EXPECT_EQ(gui.presenter.boxes[0].caption, "Tessaline 1.0 Error");
         EXPECT_EQ(gui.presenter.boxes[0].icon, g_icon::error);
         EXPECT_EQ(pg_query(dbs.dest(), "SELECT id::text FROM keep_me"), (db_rows{{"1"}}));
     }
@@ -185,7 +193,7 @@ TEST_F(QuickLaunchTest, mode_0_onto_a_destination_that_exists_asks_first_and_no_
     EXPECT_TRUE(pages.empty()) << "the sheet opened";
     ASSERT_EQ(gui.presenter.boxes.size(), 1u);
     const shown_box& box = gui.presenter.boxes[0];
-    EXPECT_EQ(box.caption, "Question");
+    EXPECT_EQ(box.caption, "Tessaline 1.0 Question");
     EXPECT_EQ(box.icon, g_icon::question);
     EXPECT_EQ(box.buttons, g_buttons::yes_no);
     EXPECT_EQ(box.default_button, g_button::no);

@@ -84,6 +84,14 @@ TEST_F(TablesPageTest, lists_the_tables_sorted_and_the_buttons_move_them) {
     EXPECT_EQ(list(tabs_id::available), (std::vector<QString>{"Customers", "items", "orders"}));
     EXPECT_TRUE(list(tabs_id::selected).empty());
     EXPECT_EQ(c().list_current(tabs_id::available), 0);
+    // A button with nothing to move is disabled.
+    const auto offered = [&] {
+        std::vector<bool> on;
+        for (int id : {tabs_id::add, tabs_id::add_all, tabs_id::remove, tabs_id::remove_all})
+            on.push_back(c().is_enabled(id));
+        return on;
+    };
+    EXPECT_EQ(offered(), (std::vector<bool>{true, true, false, false}));
 
     // Add the middle one: the next takes its place as the current item.
     c().list_set_current(tabs_id::available, 1);
@@ -109,9 +117,14 @@ TEST_F(TablesPageTest, lists_the_tables_sorted_and_the_buttons_move_them) {
     EXPECT_TRUE(list(tabs_id::selected).empty());
     EXPECT_EQ(shell->sheet().focusWidget(), &c().at(tabs_id::available));
 
+    EXPECT_EQ(offered(), (std::vector<bool>{true, true, false, false}));
+    click(tabs_id::add);
+    EXPECT_EQ(offered(), (std::vector<bool>{true, true, true, true}));
     click(tabs_id::add_all);
     EXPECT_TRUE(list(tabs_id::available).empty());
     EXPECT_EQ(list(tabs_id::selected).size(), 3u);
+    EXPECT_EQ(offered(), (std::vector<bool>{false, false, true, true}));
+    save_shot(shell->sheet(), "page_tables_all_selected");
     click(tabs_id::remove_all);
     EXPECT_EQ(list(tabs_id::available), (std::vector<QString>{"Customers", "items", "orders"}));
     EXPECT_EQ(shell->sheet().focusWidget(), &c().at(tabs_id::available));
@@ -199,7 +212,7 @@ TEST_F(TablesPageTest, back_from_the_views_page_keeps_the_tables_and_the_queries
 // left by Back as by Next, and on another source it keeps the chosen names
 // that source has. A table taken out because its destination copy must stay
 // is never converted.
-TEST_F(TablesPageTest, back_keeps_the_choices_and_another_source_keeps_those_it_has) {
+TEST_F(TablesPageTest, back_keeps_the_choices_and_another_source_keeps_those_it_has_until_the_first_is_back) {
     s.my.exec("CREATE TABLE events (id INT PRIMARY KEY, what VARCHAR(20))");
     s.my.exec("INSERT INTO events VALUES (1, 'from the source')");
     pg_create_db(s.dest());
@@ -268,12 +281,13 @@ TEST_F(TablesPageTest, back_keeps_the_choices_and_another_source_keeps_those_it_
     next_from_databases();
     EXPECT_EQ(list(tabs_id::selected), (std::vector<QString>{"big", "items"}));
     EXPECT_EQ(list(tabs_id::available), std::vector<QString>{"extra"});
-    // Left there, the page keeps only those; the first source is offered again.
+    // Left there, the page keeps only those; back on the first source, what
+    // was chosen for it comes back.
     keys.alt(Qt::Key_B, on_page(databases_index));
     type_source(s.src());
     next_from_databases();
-    EXPECT_EQ(list(tabs_id::selected), (std::vector<QString>{"big", "items"}));
-    EXPECT_EQ(list(tabs_id::available), (std::vector<QString>{"Customers", "events", "orders"}));
+    EXPECT_EQ(list(tabs_id::selected), chosen);
+    EXPECT_EQ(list(tabs_id::available), std::vector<QString>{"events"});
     keys.alt(Qt::Key_N, on_page(views_index));
     EXPECT_EQ(list(tabs_id::selected, views_index), std::vector<QString>{"cheap_items"});
     EXPECT_TRUE(box_texts().empty());
@@ -283,7 +297,7 @@ TEST_F(TablesPageTest, back_keeps_the_choices_and_another_source_keeps_those_it_
     wait_for_finish_page();
     EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::completed);
     EXPECT_EQ(pg_query(s.dest(), "SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY 1"),
-              (db_rows{{"big"}, {"cheap_items"}, {"events"}, {"items"}}));
+              (db_rows{{"big"}, {"cheap_items"}, {"customers"}, {"events"}, {"items"}, {"orders"}}));
     EXPECT_EQ(pg_query(s.dest(), "SELECT id, what FROM events"), (db_rows{{"7", "must stay"}}));
 }
 

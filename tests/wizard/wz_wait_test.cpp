@@ -378,7 +378,11 @@ TEST_F(WaitTest, a_call_the_server_leaves_unanswered_is_given_up_and_the_same_ac
         {
             held_server hold(step.pg ? servers.pg_pid() : servers.mysql_pid(), step.pg);
             ASSERT_TRUE(hold.held());
+            const auto asked = std::chrono::steady_clock::now();
             step.act();
+            // The box comes when its text says, not after a connect's own
+            // timeout on top (a new connection to the held server).
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, conv->answer_limit + std::chrono::seconds(3));
             // Given up while the server still kept its answer back.
             EXPECT_TRUE(hold.held());
             const std::wstring box =
