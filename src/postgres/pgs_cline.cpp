@@ -223,7 +223,7 @@ void pgs_copy_buffer::add_text_bytes(const ole_variant& value, const pgs_text_fo
     // Wide text, a number or a date: its text (checked as any text is), then its bytes.
     std::string text;
     if (value.vartype() == VT_BSTR) {
-        check_wide_text(value.text_view());
+        pgs_refuse::check_text(value.text_view());
         text = tk_to_utf8(value.text_view());
     } else if (value.vartype() == VT_DATE) {
         pgs_append_date_text(value, text, form.date, form.fraction);
