@@ -2,6 +2,7 @@
 // window manager gets to show, where the dialogs open, what they list.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <algorithm>
 
 #include <QApplication>
 #include <QDir>
@@ -91,12 +92,21 @@ TEST_F(FileDialogTest, opens_at_home_then_in_the_folder_of_the_last_profile_with
             return true;
         };
         EXPECT_TRUE(QTest::qWaitFor(listed, 10000)) << "the dialog did not list the profiles folder";
-        if (tree)
-            for (int c = 1; c < tree->header()->count(); ++c) {
-                const QString text = tree->model()->index(0, c, tree->rootIndex()).data().toString();
-                if (!tree->isColumnHidden(c) && !text.isEmpty())
-                    columns.push_back({tree->header()->sectionSize(c), tree->fontMetrics().horizontalAdvance(text)});
-            }
+        const auto measure = [&] {
+            columns.clear();
+            if (tree)
+                for (int c = 1; c < tree->header()->count(); ++c) {
+                    const QString text = tree->model()->index(0, c, tree->rootIndex()).data().toString();
+                    if (!tree->isColumnHidden(c) && !text.isEmpty())
+                        columns.push_back(
+                            {tree->header()->sectionSize(c), tree->fontMetrics().horizontalAdvance(text)});
+                }
+            return std::all_of(columns.begin(), columns.end(), [](const auto& c) { return c.first >= c.second; });
+        };
+        // The header fits its columns to their contents in a layout pass of
+        // its own, after the rows arrive: what counts is what the user sees
+        // once the view has laid itself out.
+        static_cast<void>(QTest::qWaitFor(measure, 5000));  // the checks below say which stayed too narrow
         save_shot(d, "dialog_open_profile");
         // As a user types the name and presses Enter.
         if (auto* name = d.findChild<QLineEdit*>("fileNameEdit"))
