@@ -311,6 +311,10 @@ TEST(VekagentLogin, ClientGroupTlsSettingsInTheClientsSpellings) {
         const char* error;  // a text of the error; null: the table is copied
     };
     const std::string missing_ca = other.file("nowhere/ca.pem");
+    // Connector/C 3.4 and later trust a certificate no authority vouches for
+    // when the server proves it with the password the login gives (MariaDB
+    // 11.4 and later send that proof); before them such a certificate fails.
+    const bool password_vouches = mysql_get_client_version() >= 30400;
     const std::vector<tls_case> cases = {
         {"[client]\nssl\n", nullptr},
         {"[client]\nssl=1\n", nullptr},
@@ -323,8 +327,9 @@ TEST(VekagentLogin, ClientGroupTlsSettingsInTheClientsSpellings) {
         {"!include " + included + "\n", nullptr},
         {"[client]\nssl-mode=VERIFY_CA\nssl-ca=" + certs.ca() + "\n", nullptr},
         {"[client]\nssl-mode=VERIFY_IDENTITY\nssl-ca=" + certs.ca() + "\n", nullptr},
-        // Without the authority the server's certificate is not trusted.
-        {"[client]\nssl-mode=VERIFY_IDENTITY\n", "Error:\n"},
+        // Without the authority the server's certificate is not trusted, unless
+        // the password vouches for it.
+        {"[client]\nssl-mode=VERIFY_IDENTITY\n", password_vouches ? nullptr : "Error:\n"},
         {"[client]\nssl\nssl=0\n", "TLS settings (ssl-ca, or ssl) in the [client] group"},
         {"[client]\nssl-mode=REQUIRED\nssl-mode=DISABLED\n", "TLS settings (ssl-ca, or ssl) in the [client] group"},
         {"[mysqld]\nssl\n", "TLS settings (ssl-ca, or ssl) in the [client] group"},
