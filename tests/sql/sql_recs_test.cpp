@@ -536,7 +536,11 @@ TEST_F(SqlRecordsetTest, RowsComeFromOneSnapshotWhileOthersWrite) {
     EXPECT_EQ(rs->rec_count(), 5000);
     MYSQL* other = second_connection();
     ASSERT_EQ(mysql_query(other, "DELETE FROM s WHERE id % 2 = 0"), 0) << mysql_error(other);
-    ASSERT_EQ(mysql_query(other, "INSERT INTO s SELECT seq, 'n' FROM seq_5001_to_6000"), 0) << mysql_error(other);
+    if (!mysql_test_server_is_mariadb()) {
+        ASSERT_EQ(mysql_query(other, mysql_seq_rows_session().c_str()), 0) << mysql_error(other);
+    }
+    const std::string more = mysql_test_sql("INSERT INTO s SELECT seq, 'n' FROM seq_5001_to_6000");
+    ASSERT_EQ(mysql_query(other, more.c_str()), 0) << mysql_error(other);
     EXPECT_EQ(column_texts(*rs, 0), numbers(1, 5000));
 }
 

@@ -33,9 +33,11 @@ mysql_user_without_rights::~mysql_user_without_rights() {
     }
 }
 
-void mysql_admin::exec(const std::string& sql) {
+void mysql_admin::exec(const std::string& written) {
+    const std::string sql = mysql_test_sql(written);
+    if (sql != written) exec(mysql_seq_rows_session());
     if (mysql_real_query(m_db, sql.data(), sql.size()) != 0)
-        throw std::runtime_error("mysql: " + std::string(mysql_error(m_db)) + " in " + sql.substr(0, 200));
+        throw std::runtime_error("mysql: " + std::string(mysql_error(m_db)) + " in " + written.substr(0, 200));
     // Drain any result so the next statement can run.
     const sql_result rows(mysql_store_result(m_db));
 }
