@@ -600,13 +600,16 @@ TEST(FaultsValues, FiftyMegabyteBlobAndTwentyMegabyteTextArriveWhole) {
                "', " + std::to_string(text_bytes / piece.size()) +
                ")), (2, '', ''), "
                "(3, NULL, NULL), (4, UNHEX('00FF'), 'x')");
-    const db_rows my = db.my.query("SELECT id, LENGTH(b), MD5(b), LENGTH(t), MD5(t) FROM big ORDER BY id");
+    // SHA-256: MySQL 9 has no MD5().
+    const db_rows my = db.my.query("SELECT id, LENGTH(b), SHA2(b, 256), LENGTH(t), SHA2(t, 256) FROM big ORDER BY id");
     ASSERT_EQ(my[0][1], std::optional<std::string>("52428800"));
     ASSERT_EQ(my[0][3], std::optional<std::string>(std::to_string(text_bytes / piece.size() * piece.size())));
 
     const agent_result r = db.convert();
     EXPECT_EQ(r.status, 0) << show(r);
-    expect_same_rows(my, db.pg("SELECT id, octet_length(b), md5(b), octet_length(t), md5(t) FROM big ORDER BY id"),
+    expect_same_rows(my,
+                     db.pg("SELECT id, octet_length(b), encode(sha256(b), 'hex'), octet_length(t), "
+                           "encode(sha256(convert_to(t, 'UTF8')), 'hex') FROM big ORDER BY id"),
                      "big");
     // The row is held a few times over (row buffer, values, COPY text and the
     // client libraries' copies of it), never tens of times. A sanitizer's

@@ -548,8 +548,11 @@ TEST_F(SqlRecordsetTest, RowsComeFromOneSnapshotWhileOthersWrite) {
 // float exactly (as its double), through windows and after reset.
 TEST_F(SqlRecordsetTest, FloatColumnsArriveWithEveryBitOfTheStoredValue) {
     exec(std::string("USE `") + db + "`");
-    exec("CREATE TABLE ft (id INT PRIMARY KEY, `we``ird f` FLOAT NOT NULL,"
-         " u FLOAT UNSIGNED, p FLOAT(20), h FLOAT(7,4), db DOUBLE, k FLOAT NOT NULL AUTO_INCREMENT, KEY (k))");
+    // MySQL 8.4 took AUTO_INCREMENT away from FLOAT columns; MariaDB keeps it.
+    const bool float_counter = mysql_test_server_is_mariadb();
+    exec(std::string("CREATE TABLE ft (id INT PRIMARY KEY, `we``ird f` FLOAT NOT NULL,"
+                     " u FLOAT UNSIGNED, p FLOAT(20), h FLOAT(7,4), db DOUBLE, k FLOAT NOT NULL") +
+         (float_counter ? " AUTO_INCREMENT" : "") + ", KEY (k))");
     const struct {
         const char* literal;
         float value;
@@ -592,7 +595,7 @@ TEST_F(SqlRecordsetTest, FloatColumnsArriveWithEveryBitOfTheStoredValue) {
     }
     EXPECT_TRUE(s.get_field(L"we`ird f").b_not_null);
     EXPECT_FALSE(s.get_field(L"u").b_not_null);
-    EXPECT_TRUE(s.get_field(L"k").b_auto_increment);
+    EXPECT_EQ(s.get_field(L"k").b_auto_increment, float_counter);
     EXPECT_FALSE(s.get_field(L"p").b_auto_increment);
     EXPECT_EQ(s.get_field(L"h").vartype, VT_DECIMAL);  // FLOAT(7,4) is a decimal, read as it stands
     EXPECT_EQ(s.get_field(L"db").vartype, VT_R8);
