@@ -305,13 +305,21 @@ TEST(FaultsValues, ZeroDateAndTimeBeyondADayInAKeyColumnAsInAnyOther) {
 // and the later tables arrive.
 TEST(FaultsValues, TextThatIsNotUnicodeIsReportedNeverCarried) {
     value_dbs db("surrogate");
-    db.my.exec("CREATE TABLE wide_text (id INT PRIMARY KEY, a VARCHAR(10) CHARACTER SET ucs2, "
-               "c VARCHAR(10) CHARACTER SET utf32 NOT NULL, t TEXT CHARACTER SET ucs2, "
-               "k VARCHAR(10) CHARACTER SET ucs2 NOT NULL DEFAULT _ucs2 0x0078D800, "
-               "u VARCHAR(10) CHARACTER SET utf32 DEFAULT _utf32 0x0000DC00)");
-    db.my.exec("INSERT INTO wide_text VALUES (1, 'a1', 'c1', 't1', 'k1', 'u1'), "
-               "(2, _ucs2 0xD800, 'c2', CONCAT(REPEAT(_ucs2 0x00E9, 20000), _ucs2 0xDC00), 'k2', 'u2'), "
-               "(3, 'a3', _utf32 0x000000630000D800, 't3', 'k3', 'u3'), (4, 'a4', 'c4', 't4', 'k4', NULL)");
+    // MySQL takes a lone surrogate in ucs2 values only: in utf32 text and in
+    // defaults it refuses one, so there the NOT NULL cell is ucs2 and the
+    // columns have no default.
+    const bool mariadb = mysql_test_server_is_mariadb();
+    db.my.exec(std::string("CREATE TABLE wide_text (id INT PRIMARY KEY, a VARCHAR(10) CHARACTER SET ucs2, "
+                           "c VARCHAR(10) CHARACTER SET ") +
+               (mariadb ? "utf32" : "ucs2") +
+               " NOT NULL, t TEXT CHARACTER SET ucs2, k VARCHAR(10) CHARACTER SET ucs2 NOT NULL" +
+               (mariadb ? " DEFAULT _ucs2 0x0078D800" : "") + ", u VARCHAR(10) CHARACTER SET utf32" +
+               (mariadb ? " DEFAULT _utf32 0x0000DC00" : "") + ")");
+    db.my.exec(std::string("INSERT INTO wide_text VALUES (1, 'a1', 'c1', 't1', 'k1', 'u1'), "
+                           "(2, _ucs2 0xD800, 'c2', CONCAT(REPEAT(_ucs2 0x00E9, 20000), _ucs2 0xDC00), 'k2', 'u2'), "
+                           "(3, 'a3', ") +
+               (mariadb ? "_utf32 0x000000630000D800" : "_ucs2 0x0063D800") +
+               ", 't3', 'k3', 'u3'), (4, 'a4', 'c4', 't4', 'k4', NULL)");
     db.my.exec("CREATE TABLE z_after (id INT PRIMARY KEY)");
     db.my.exec("INSERT INTO z_after VALUES (1), (2)");
 
@@ -425,10 +433,13 @@ TEST(FaultsValues, WholeRunOverEveryValueTheTablesCouldNotTakeBefore) {
     db.my.exec("INSERT INTO b_date_key VALUES ('0000-00-00', 1), ('2021-03-04', 2)");
     db.my.exec("CREATE TABLE c_time_key (t TIME NOT NULL, x INT NOT NULL, PRIMARY KEY (t, x))");
     db.my.exec("INSERT INTO c_time_key VALUES ('30:00:00', 1), ('12:00:00', 2)");
-    db.my.exec("CREATE TABLE d_text (id INT PRIMARY KEY, a VARCHAR(5) CHARACTER SET ucs2, "
-               "b VARCHAR(5) CHARACTER SET utf32 NOT NULL)");
-    db.my.exec("INSERT INTO d_text VALUES (1, 'x1', 'y1'), (2, _ucs2 0xD800, 'y2'), (3, 'x3', _utf32 0x0000DC00), "
-               "(4, 'x4', 'y4')");
+    // MySQL refuses a lone surrogate in utf32 text; it takes one in ucs2.
+    const bool mariadb = mysql_test_server_is_mariadb();
+    db.my.exec(std::string("CREATE TABLE d_text (id INT PRIMARY KEY, a VARCHAR(5) CHARACTER SET ucs2, "
+                           "b VARCHAR(5) CHARACTER SET ") +
+               (mariadb ? "utf32" : "ucs2") + " NOT NULL)");
+    db.my.exec(std::string("INSERT INTO d_text VALUES (1, 'x1', 'y1'), (2, _ucs2 0xD800, 'y2'), (3, 'x3', ") +
+               (mariadb ? "_utf32 0x0000DC00" : "_ucs2 0xDC00") + "), (4, 'x4', 'y4')");
     db.my.exec("SET SESSION sql_mode = DEFAULT");
     db.my.exec("CREATE TABLE e_after (id INT PRIMARY KEY, s VARCHAR(20))");
     db.my.exec("INSERT INTO e_after SELECT seq, CONCAT('row ', seq) FROM seq_1_to_1000");
@@ -600,13 +611,16 @@ TEST(FaultsValues, FiftyMegabyteBlobAndTwentyMegabyteTextArriveWhole) {
                "', " + std::to_string(text_bytes / piece.size()) +
                ")), (2, '', ''), "
                "(3, NULL, NULL), (4, UNHEX('00FF'), 'x')");
-    const db_rows my = db.my.query("SELECT id, LENGTH(b), MD5(b), LENGTH(t), MD5(t) FROM big ORDER BY id");
+    // SHA-256: MySQL 9 has no MD5().
+    const db_rows my = db.my.query("SELECT id, LENGTH(b), SHA2(b, 256), LENGTH(t), SHA2(t, 256) FROM big ORDER BY id");
     ASSERT_EQ(my[0][1], std::optional<std::string>("52428800"));
     ASSERT_EQ(my[0][3], std::optional<std::string>(std::to_string(text_bytes / piece.size() * piece.size())));
 
     const agent_result r = db.convert();
     EXPECT_EQ(r.status, 0) << show(r);
-    expect_same_rows(my, db.pg("SELECT id, octet_length(b), md5(b), octet_length(t), md5(t) FROM big ORDER BY id"),
+    expect_same_rows(my,
+                     db.pg("SELECT id, octet_length(b), encode(sha256(b), 'hex'), octet_length(t), "
+                           "encode(sha256(convert_to(t, 'UTF8')), 'hex') FROM big ORDER BY id"),
                      "big");
     // The row is held a few times over (row buffer, values, COPY text and the
     // client libraries' copies of it), never tens of times. A sanitizer's

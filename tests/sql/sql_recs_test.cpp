@@ -539,7 +539,11 @@ TEST_F(SqlRecordsetTest, RowsComeFromOneSnapshotWhileOthersWrite) {
     EXPECT_EQ(rs->rec_count(), 5000);
     MYSQL* other = second_connection();
     ASSERT_EQ(mysql_query(other, "DELETE FROM s WHERE id % 2 = 0"), 0) << mysql_error(other);
-    ASSERT_EQ(mysql_query(other, "INSERT INTO s SELECT seq, 'n' FROM seq_5001_to_6000"), 0) << mysql_error(other);
+    if (!mysql_test_server_is_mariadb()) {
+        ASSERT_EQ(mysql_query(other, mysql_seq_rows_session().c_str()), 0) << mysql_error(other);
+    }
+    const std::string more = mysql_test_sql("INSERT INTO s SELECT seq, 'n' FROM seq_5001_to_6000");
+    ASSERT_EQ(mysql_query(other, more.c_str()), 0) << mysql_error(other);
     EXPECT_EQ(column_texts(*rs, 0), numbers(1, 5000));
 }
 
@@ -547,8 +551,11 @@ TEST_F(SqlRecordsetTest, RowsComeFromOneSnapshotWhileOthersWrite) {
 // float exactly (as its double), through windows and after reset.
 TEST_F(SqlRecordsetTest, FloatColumnsArriveWithEveryBitOfTheStoredValue) {
     exec(std::string("USE `") + db + "`");
-    exec("CREATE TABLE ft (id INT PRIMARY KEY, `we``ird f` FLOAT NOT NULL,"
-         " u FLOAT UNSIGNED, p FLOAT(20), h FLOAT(7,4), db DOUBLE, k FLOAT NOT NULL AUTO_INCREMENT, KEY (k))");
+    // MySQL 8.4 took AUTO_INCREMENT away from FLOAT columns; MariaDB keeps it.
+    const bool mariadb = mysql_test_server_is_mariadb();
+    exec(std::string("CREATE TABLE ft (id INT PRIMARY KEY, `we``ird f` FLOAT NOT NULL,"
+                     " u FLOAT UNSIGNED, p FLOAT(20), h FLOAT(7,4), db DOUBLE, k FLOAT NOT NULL") +
+         (mariadb ? " AUTO_INCREMENT" : "") + ", KEY (k))");
     const struct {
         const char* literal;
         float value;
@@ -558,7 +565,7 @@ TEST_F(SqlRecordsetTest, FloatColumnsArriveWithEveryBitOfTheStoredValue) {
         {"-3.4028234663852886e38", -FLT_MAX},
         {"1.1754943508222875e-38", FLT_MIN},
         {"1.401298464324817e-45", std::nextafter(0.0f, 1.0f)},  // the smallest subnormal
-        {"-0e0", 0.0f},                                         // the server keeps no negative zero
+        {"-0e0", mariadb ? 0.0f : -0.0f},                       // MariaDB keeps no negative zero, MySQL does
         {"16777216", 16777216.0f},                              // 2^24: its text is "1.67772e7"
         {"16777215", 16777215.0f},
         {"16777217", 16777216.0f},  // no float holds it: the server stores 2^24
@@ -591,7 +598,7 @@ TEST_F(SqlRecordsetTest, FloatColumnsArriveWithEveryBitOfTheStoredValue) {
     }
     EXPECT_TRUE(s.get_field(L"we`ird f").b_not_null);
     EXPECT_FALSE(s.get_field(L"u").b_not_null);
-    EXPECT_TRUE(s.get_field(L"k").b_auto_increment);
+    EXPECT_EQ(s.get_field(L"k").b_auto_increment, mariadb);
     EXPECT_FALSE(s.get_field(L"p").b_auto_increment);
     EXPECT_EQ(s.get_field(L"h").vartype, VT_DECIMAL);  // FLOAT(7,4) is a decimal, read as it stands
     EXPECT_EQ(s.get_field(L"db").vartype, VT_R8);
