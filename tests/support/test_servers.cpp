@@ -57,6 +57,10 @@ std::string mysql_test_sql(const std::string& sql) {
                               "WHERE seq < $2) SELECT seq FROM vek_seq) AS seq_$1_to_$2");
 }
 
+std::string mysql_blob_default(const std::string& literal) {
+    return mysql_test_server_is_mariadb() ? "DEFAULT " + literal : "DEFAULT (" + literal + ")";
+}
+
 std::string mysql_shown_type(const std::string& mariadb_type) {
     if (mysql_test_server_is_mariadb()) return mariadb_type;
     static const std::regex display_width(R"(\b(tinyint|smallint|mediumint|int|bigint)\(([0-9]+)\))",

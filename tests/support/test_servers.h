@@ -35,6 +35,10 @@ std::string mysql_seq_rows_session();
 // shows integer types without their display width, TINYINT(1) excepted.
 std::string mysql_shown_type(const std::string& mariadb_type);
 
+// The DEFAULT clause of a TEXT or BLOB column with a literal (in SQL, quoted):
+// Oracle MySQL takes such a default only as an expression, DEFAULT ('x').
+std::string mysql_blob_default(const std::string& literal);
+
 // Ends a test that needs a feature MariaDB alone has (SEQUENCE, Aria,
 // system-versioned tables, RETURNING) as skipped on Oracle MySQL, naming it.
 #define SKIP_UNLESS_MARIADB(feature)                                                      \
