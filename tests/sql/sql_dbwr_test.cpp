@@ -321,9 +321,13 @@ TEST_F(SqlWriterTest, ViewsAreCreatedOneByOneAndQuotedTextStaysAsItIs) {
 }
 
 TEST_F(SqlWriterTest, ForeignKeysAreCreatedOneByOneAndTheSessionKeepsItsChecks) {
-    for (const char* t : {"CREATE TABLE `%`.parent (id INT PRIMARY KEY)", "CREATE TABLE `%`.child (id INT, pid INT)",
-                          "CREATE TABLE `%`.child2 (pid INT)", "CREATE TABLE `%`.p3 (a INT, b INT)",
-                          "CREATE TABLE `%`.c3 (a INT, b INT, INDEX ab (a, b))"}) {
+    // Oracle MySQL (8.4 on) refuses a foreign key to columns no unique key
+    // holds: p3's are unique there from the start.
+    const char* const p3 = mysql_test_server_is_mariadb() ? "CREATE TABLE `%`.p3 (a INT, b INT)"
+                                                          : "CREATE TABLE `%`.p3 (a INT, b INT, UNIQUE KEY ab (a, b))";
+    for (const char* t :
+         {"CREATE TABLE `%`.parent (id INT PRIMARY KEY)", "CREATE TABLE `%`.child (id INT, pid INT)",
+          "CREATE TABLE `%`.child2 (pid INT)", p3, "CREATE TABLE `%`.c3 (a INT, b INT, INDEX ab (a, b))"}) {
         std::string s = t;
         s.replace(s.find('%'), 1, db);
         exec(s);
@@ -347,7 +351,7 @@ TEST_F(SqlWriterTest, ForeignKeysAreCreatedOneByOneAndTheSessionKeepsItsChecks) 
     EXPECT_EQ(reports.entries[0].context, L"Foreign key 'fk_missing'");
     EXPECT_EQ(reports.entries[0].message.rfind("Can't create foreign key. Contact to ", 0), 0u);
     EXPECT_NE(reports.entries[0].message.find("Table 'missing' not exists"), std::string::npos);
-    // c3 had an index on (a, b): none added; p3 had none: one added.
+    // c3 had an index on (a, b): none added; p3 had none (on MariaDB): one added.
     EXPECT_EQ(value("SELECT COUNT(DISTINCT INDEX_NAME) FROM information_schema.STATISTICS WHERE "
                     "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'c3'"),
               "1");
