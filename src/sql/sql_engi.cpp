@@ -315,9 +315,10 @@ bool sql_engine::is_db_exist(const std::wstring& name) {
     if (!tk_w2a(name, utf8)) return false;
     if (mysql_select_db(handle(), utf8.c_str()) == 0) return true;
     // Only the server's own word makes a database missing: a name it has no
-    // database of, or a name no database can have.
+    // database of, or a name no database can have (MySQL says a name over
+    // 64 characters is too long where MariaDB calls it wrong).
     const unsigned number = mysql_errno(handle());
-    if (number == ER_BAD_DB_ERROR || number == ER_WRONG_DB_NAME) return false;
+    if (number == ER_BAD_DB_ERROR || number == ER_WRONG_DB_NAME || number == ER_TOO_LONG_IDENT) return false;
     throw_select_failure(handle());
 }
 

@@ -637,12 +637,13 @@ void sql_table::refine_columns(sql_tmp_recordset& rows, const default_sources& s
         tk_trace(2, "Got default value: %s", shown ? printable(*shown).c_str() : "NULL");
         if (!col->b_not_null && !shown) continue;
         tk_trace(2, "Default value's type: %08X", static_cast<unsigned>(col->vartype));
-        refine_default(*col, shown, row.size() >= 6 ? row[5].to_string() : std::string(), sources);
+        const bool fixed_char = type_numbers(type, "char", length);
+        refine_default(*col, shown, row.size() >= 6 ? row[5].to_string() : std::string(), fixed_char, sources);
     }
 }
 
 void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& shown, const std::string& extra,
-                               const default_sources& sources) {
+                               bool fixed_char, const default_sources& sources) {
     // The text of SHOW COLUMNS as far as it is text (kinds and numbers are ASCII).
     std::wstring def = shown && is_text(*shown) ? tk_utf8_to_unicode(*shown) : std::wstring();
     // A constant in DEFAULT (...), which MySQL shows as an expression.
@@ -719,6 +720,10 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
             tk_trace(2, "Text default left out: it holds a NUL character or is not UTF-8");
             return;
         }
+        // A CHAR value is read without its trailing spaces, and so is the
+        // default a row takes; MySQL keeps the default of a table made under
+        // PAD_CHAR_TO_FULL_LENGTH padded in its catalogue.
+        if (fixed_char) value->erase(value->find_last_not_of(' ') + 1);
         col.def_value = ole_variant(tk_utf8_to_unicode(*value));
     } else if (col.vartype == VT_DATE) {
         col.def_value = ole_variant(def);

@@ -157,7 +157,7 @@ private:
     void refine_columns(sql_tmp_recordset& columns, const default_sources& sources);
     // The column's default from its catalogue texts; shown: SHOW COLUMNS's
     // Default as bytes, none for NULL.
-    void refine_default(t_ftd& col, const std::optional<std::string>& shown, const std::string& extra,
+    void refine_default(t_ftd& col, const std::optional<std::string>& shown, const std::string& extra, bool fixed_char,
                         const default_sources& sources);
     void read_indexes(sql_tmp_recordset& indexes);
 

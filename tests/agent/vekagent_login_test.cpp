@@ -277,7 +277,9 @@ TEST(VekagentLogin, ClientGroupCharacterSetChangesNoConnectionOfOurs) {
 TEST(VekagentLogin, CommandLineUserAndPasswordKeepTheirBlanks) {
     scratch_dbs dbs("vka_login_blanks");
     one_table_source(dbs);
-    const std::string user = " vka_blank_" + std::to_string(::getpid());
+    // Oracle MySQL trims the blanks of a user name it creates; MariaDB keeps them.
+    const std::string user =
+        (mysql_test_server_is_mariadb() ? std::string(" ") : std::string()) + "vka_blank_" + std::to_string(::getpid());
     const std::string password = " pw with blanks ";
     dbs.my.exec("DROP USER IF EXISTS '" + user + "'@'%'");
     dbs.my.exec("CREATE USER '" + user + "'@'%' IDENTIFIED BY '" + password + "'");

@@ -476,6 +476,7 @@ TEST(VekagentConversion, TableListWithMissingTableAndBom) {
 // A MariaDB SEQUENCE is no table: a run over every table leaves it out, and
 // one named in the list is a missing table.
 TEST(VekagentConversion, SequencesAreNotTables) {
+    SKIP_UNLESS_MARIADB("CREATE SEQUENCE");
     scratch_dbs dbs("vka_seq", no_dest);
     small_source(dbs, {"t1"}, 2);
     dbs.my.exec("CREATE SEQUENCE s1 START WITH 100");

@@ -138,12 +138,19 @@ TEST(FaultsColumns, ExpressionDefaultsInventNoLiteral) {
 // the table, and neither ends the run.
 TEST(FaultsColumns, EmptyAndBinaryDefaultsGiveTheSameInsertedRow) {
     column_dbs db("empty_binary");
+    // Oracle MySQL's strict modes refuse the zero date, which older servers took.
+    if (!mysql_test_server_is_mariadb()) db.my.exec("SET SESSION sql_mode = ''");
     db.my.exec("CREATE TABLE eb (id INT PRIMARY KEY, v VARCHAR(10) NOT NULL DEFAULT '', "
-               "t TEXT NOT NULL DEFAULT '', tt TINYTEXT DEFAULT 'q', mt MEDIUMTEXT DEFAULT 'it''s \\\\', "
+               "t TEXT NOT NULL " +
+               mysql_blob_default("''") + ", tt TINYTEXT " + mysql_blob_default("'q'") + ", mt MEDIUMTEXT " +
+               mysql_blob_default("'it''s \\\\'") +
+               ", "
                "c CHAR(4) NOT NULL DEFAULT '', vq VARCHAR(10) DEFAULT 'a\\\\b''c', "
                "b32 BINARY(32) NOT NULL DEFAULT '', b4 BINARY(4) DEFAULT 'ab', vb VARBINARY(20) NOT NULL DEFAULT '', "
                "va VARBINARY(20) DEFAULT 'abc', hi VARBINARY(10) DEFAULT x'FF27005C4180', "
-               "u8 VARBINARY(10) NOT NULL DEFAULT x'C3A9275C', bl BLOB NOT NULL DEFAULT '', "
+               "u8 VARBINARY(10) NOT NULL DEFAULT x'C3A9275C', bl BLOB NOT NULL " +
+               mysql_blob_default("''") +
+               ", "
                "zd DATETIME NOT NULL DEFAULT '0000-00-00 00:00:00', "
                "nul VARCHAR(5) DEFAULT 'a\\0b')");
     // Copied rows: values of their own, and empty ones, which stay empty.
@@ -246,7 +253,7 @@ TEST_P(FaultsBackslashDefaults, TextDefaultsArriveAsWrittenAndRunNothing) {
     std::string create = "CREATE TABLE bs (id INT PRIMARY KEY";
     for (std::size_t i = 0; i < defaults.size(); ++i)
         create += ", v" + std::to_string(i) + " VARCHAR(40) DEFAULT '" + db.my.escape(defaults[i]) + "'";
-    create += ", t TEXT DEFAULT '" + db.my.escape(defaults[0]) + "') CHARACTER SET utf8mb4";
+    create += ", t TEXT " + mysql_blob_default("'" + db.my.escape(defaults[0]) + "'") + ") CHARACTER SET utf8mb4";
     db.my.exec(create);
     db.my.exec("INSERT INTO bs (id) VALUES (1)");
     pg_exec(db.name(), "CREATE TABLE victim (id int); INSERT INTO victim VALUES (1)");

@@ -459,7 +459,12 @@ TEST_F(BadInput, OptionValues) {
         {"--myport=" + digits, 255, stream::out, bad_my_port, untouched},
         {"--mysqlh=" + huge, 255, stream::out, my_refused, untouched},
         {"--mysqlu=" + huge, 255, stream::out, my_refused, untouched},
-        {"--mysqlp=" + huge, 255, stream::out, "Error:\nAccess denied", untouched},
+        // Oracle MySQL's caching_sha2_password has the client encrypt the
+        // password with the server's RSA key over a connection without TLS,
+        // which no password this long fits: the client library refuses it.
+        {"--mysqlp=" + huge, 255, stream::out,
+         mysql_test_server_is_mariadb() ? "Error:\nAccess denied" : "Error:\nUnknown or undefined error code (2000)",
+         untouched},
         {"--pgport=" + huge, 255, stream::err, bad_pg_port, untouched},
         {"--pgport=" + digits, 255, stream::err, bad_pg_port, untouched},
         {"--posgsh=" + huge, 255, stream::out, "Error:\ncould not translate host name", untouched},

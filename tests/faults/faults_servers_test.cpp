@@ -288,8 +288,17 @@ TEST(FaultsServers, postgres_killed_in_the_middle_of_a_copy) {
     EXPECT_FALSE(pg_table_exists(dbs.name(), "c_after")) << show(r);
 }
 
-// Rows the MySQL server has sent to its clients since it started.
-long long mysql_rows_sent() { return std::stoll(*mysql_admin().query("SHOW GLOBAL STATUS LIKE 'Rows_sent'")[0][1]); }
+// Rows the MySQL server has sent to its clients since it started. Oracle
+// MySQL has no Rows_sent status; its performance schema counts them per kind
+// of statement.
+long long mysql_rows_sent() {
+    const db_rows rows = mysql_admin().query(
+        mysql_test_server_is_mariadb()
+            ? "SHOW GLOBAL STATUS LIKE 'Rows_sent'"
+            : "SELECT 'Rows_sent', SUM(SUM_ROWS_SENT) FROM performance_schema.events_statements_summary_global_by_event_name");
+    if (rows.empty() || !rows[0][1]) throw std::runtime_error("the MySQL server counts no rows sent");
+    return std::stoll(*rows[0][1]);
+}
 
 // A table whose load fails part-way (the backend of its COPY ended by a DBA)
 // reads no more of its source: the MySQL server is asked to end the statement

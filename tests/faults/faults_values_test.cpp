@@ -95,96 +95,107 @@ struct reported_case {
     std::vector<std::pair<std::string, db_rows>> reads;  // what the destination holds then
 };
 
-const reported_case reported_cases[] = {
-    {"nul",
-     {"CREATE TABLE notes (id INT PRIMARY KEY, v VARCHAR(20), tx TEXT)",
-      "INSERT INTO notes VALUES (1, 'a', 'b'), (2, CONCAT('x', CHAR(0), 'y'), 'ok'), (3, 'c', CONCAT('x', CHAR(0)))"},
-     {},
-     "--mode=0",
-     {"notes, record #2: The text of column 'v' holds a NUL character",
-      "notes, record #3: The text of column 'tx' holds a NUL character"},
-     {{"SELECT id, v, tx FROM notes ORDER BY id",
-       {{"1", "a", "b"}, {"2", std::nullopt, "ok"}, {"3", "c", std::nullopt}}}}},
-    {"baddate",
-     {"SET SESSION sql_mode = 'ALLOW_INVALID_DATES'", "CREATE TABLE days (id INT PRIMARY KEY, d DATE, dt DATETIME)",
-      "INSERT INTO days VALUES (1, '2024-02-29', '2021-01-01 10:00:00'), (2, '2021-02-30', NULL), "
-      "(3, NULL, '2021-04-31 10:00:00'), (4, '2021-03-01', '2021-12-31 23:59:59')"},
-     {},
-     "--mode=0",
-     {"days, record #2: Date value 2021-02-30 is not a calendar date",
-      "days, record #3: Date value 2021-04-31 10:00:00 is not a calendar date"},
-     {{"SELECT id, d, dt FROM days ORDER BY id",
-       {{"1", "2024-02-29", "2021-01-01 10:00:00"}, {"4", "2021-03-01", "2021-12-31 23:59:59"}}}}},
-    // A row the reader refuses whole (a zero date in a NOT NULL date) is
-    // reported by its refusal alone, not also by the cells left empty in it.
-    {"refusedrow",
-     {"SET SESSION sql_mode = ''",
-      "CREATE TABLE mixed (id INT PRIMARY KEY, n TEXT, d DATE NOT NULL DEFAULT '2000-01-01')",
-      "INSERT INTO mixed VALUES (1, 'a', '2021-01-01'), (2, CONCAT('x', CHAR(0)), '0000-00-00'), "
-      "(3, CONCAT('y', CHAR(0)), '2021-01-03')"},
-     {},
-     "--mode=0",
-     {"mixed, record #2: The date value '0000-00-00' of column 'd' is MySQL's zero date, which stands for no date; "
-      "the column is NOT NULL, so the row is not copied.",
-      "mixed, record #3: The text of column 'n' holds a NUL character at byte 1, which a PostgreSQL text cannot "
-      "hold; the cell is left empty."},
-     {{"SELECT id, n, d FROM mixed ORDER BY id", {{"1", "a", "2021-01-01"}, {"3", std::nullopt, "2021-01-03"}}}}},
-    // A ucs2 or utf32 column may hold a lone surrogate, which has no UTF-8
-    // form, a long text too; a default holding one is left out.
-    {"surrogate",
-     {"CREATE TABLE wide_text (id INT PRIMARY KEY, a VARCHAR(10) CHARACTER SET ucs2, "
-      "c VARCHAR(10) CHARACTER SET utf32 NOT NULL, t TEXT CHARACTER SET ucs2, "
-      "k VARCHAR(10) CHARACTER SET ucs2 NOT NULL DEFAULT _ucs2 0x0078D800, "
-      "u VARCHAR(10) CHARACTER SET utf32 DEFAULT _utf32 0x0000DC00)",
-      "INSERT INTO wide_text VALUES (1, 'a1', 'c1', 't1', 'k1', 'u1'), "
-      "(2, _ucs2 0xD800, 'c2', CONCAT(REPEAT(_ucs2 0x00E9, 20000), _ucs2 0xDC00), 'k2', 'u2'), "
-      "(3, 'a3', _utf32 0x000000630000D800, 't3', 'k3', 'u3'), (4, 'a4', 'c4', 't4', 'k4', NULL)"},
-     {},
-     "--mode=0",
-     {"wide_text, record #2: The text of column 'a' is not valid Unicode (a lone surrogate at byte 0), which a "
-      "PostgreSQL text cannot hold; the cell is left empty.",
-      "wide_text, record #2: The text of column 't' is not valid Unicode (a lone surrogate at byte 40000)",
-      "wide_text, record #3: The text of column 'c' is not valid Unicode (a lone surrogate at byte 1), which a "
-      "PostgreSQL text cannot hold; the column is NOT NULL, so the row is not copied."},
-     {{"SELECT id, a, c, t, k, u FROM wide_text ORDER BY id",
-       {{"1", "a1", "c1", "t1", "k1", "u1"},
-        {"2", std::nullopt, "c2", std::nullopt, "k2", "u2"},
-        {"4", "a4", "c4", "t4", "k4", std::nullopt}}},
-      {"SELECT column_name, column_default FROM information_schema.columns WHERE table_name = 'wide_text' "
-       "AND column_name IN ('k', 'u') ORDER BY 1",
-       {{"k", std::nullopt}, {"u", std::nullopt}}}}},
-    // Rows appended to a table that is already there go as text COPY, which
-    // the server refuses whole when one value does not fit: what can be
-    // checked against the column is checked before (digits of a numeric or
-    // integer column after the server's rounding, a text's length, NULL).
-    {"narrow",
-     {"CREATE TABLE narrow (id INT PRIMARY KEY, n DECIMAL(10,3), nn DECIMAL(10,3) NOT NULL, s INT, "
-      "t VARCHAR(20), v INT)",
-      "INSERT INTO narrow VALUES (1, 123.456, 1.5, 7, 'abc', 1), (2, 1234.5, 2, 8, 'abd', 2), "
-      "(3, 999.995, 3, 9, 'abe', 3), (4, 1.2, 12345.678, 10, 'ab', 4), "
-      "(5, 0.001, 0.004, 40000, 'abcd', 5), (6, 2, 2, 1, 'x', NULL), "
-      "(7, -999.994, -999.99, -32768, '\xC3\xA9\xC3\xA9\xC3\xA9', 7)"},
-     {"CREATE TABLE narrow (id integer, n numeric(5,2), nn numeric(5,2) NOT NULL, s smallint, t varchar(3), "
-      "v integer NOT NULL)"},
-     "--mode=4",
-     {"narrow, record #2: The value 1234.500 of column 'n' does not fit numeric(5,2); the cell is left empty.",
-      "narrow, record #3: The value 999.995 of column 'n' does not fit numeric(5,2); the cell is left empty.",
-      "narrow, record #4: The value 12345.678 of column 'nn' does not fit numeric(5,2); the column is NOT NULL, "
-      "so the row is not copied.",
-      "narrow, record #5: The value 40000 of column 's' does not fit smallint; the cell is left empty.",
-      "narrow, record #5: The text of column 't' is 4 characters long, more than its type character "
-      "varying(3) holds; the cell is left empty.",
-      "narrow, record #6: The value of column 'v' is NULL; the column is NOT NULL, so the row is not copied."},
-     {{"SELECT * FROM narrow ORDER BY id",
-       {{"1", "123.46", "1.50", "7", "abc", "1"},
-        {"2", std::nullopt, "2.00", "8", "abd", "2"},
-        {"3", std::nullopt, "3.00", "9", "abe", "3"},
-        {"5", "0.00", "0.00", std::nullopt, std::nullopt, "5"},
-        {"7", "-999.99", "-999.99", "-32768", "\xC3\xA9\xC3\xA9\xC3\xA9", "7"}}}}},
-};
+// Built when asked, as some shapes depend on the MySQL server.
+std::vector<reported_case> reported_cases() {
+    // MySQL takes a lone surrogate in ucs2 values only: in utf32 text and in
+    // defaults it refuses one, so there the NOT NULL cell is ucs2 and the
+    // columns have no default.
+    const bool mariadb = mysql_test_server_is_mariadb();
+    return {
+        {"nul",
+         {"CREATE TABLE notes (id INT PRIMARY KEY, v VARCHAR(20), tx TEXT)",
+          "INSERT INTO notes VALUES (1, 'a', 'b'), (2, CONCAT('x', CHAR(0), 'y'), 'ok'), (3, 'c', CONCAT('x', CHAR(0)))"},
+         {},
+         "--mode=0",
+         {"notes, record #2: The text of column 'v' holds a NUL character",
+          "notes, record #3: The text of column 'tx' holds a NUL character"},
+         {{"SELECT id, v, tx FROM notes ORDER BY id",
+           {{"1", "a", "b"}, {"2", std::nullopt, "ok"}, {"3", "c", std::nullopt}}}}},
+        {"baddate",
+         {"SET SESSION sql_mode = 'ALLOW_INVALID_DATES'", "CREATE TABLE days (id INT PRIMARY KEY, d DATE, dt DATETIME)",
+          "INSERT INTO days VALUES (1, '2024-02-29', '2021-01-01 10:00:00'), (2, '2021-02-30', NULL), "
+          "(3, NULL, '2021-04-31 10:00:00'), (4, '2021-03-01', '2021-12-31 23:59:59')"},
+         {},
+         "--mode=0",
+         {"days, record #2: Date value 2021-02-30 is not a calendar date",
+          "days, record #3: Date value 2021-04-31 10:00:00 is not a calendar date"},
+         {{"SELECT id, d, dt FROM days ORDER BY id",
+           {{"1", "2024-02-29", "2021-01-01 10:00:00"}, {"4", "2021-03-01", "2021-12-31 23:59:59"}}}}},
+        // A row the reader refuses whole (a zero date in a NOT NULL date) is
+        // reported by its refusal alone, not also by the cells left empty in it.
+        {"refusedrow",
+         {"SET SESSION sql_mode = ''",
+          "CREATE TABLE mixed (id INT PRIMARY KEY, n TEXT, d DATE NOT NULL DEFAULT '2000-01-01')",
+          "INSERT INTO mixed VALUES (1, 'a', '2021-01-01'), (2, CONCAT('x', CHAR(0)), '0000-00-00'), "
+          "(3, CONCAT('y', CHAR(0)), '2021-01-03')"},
+         {},
+         "--mode=0",
+         {"mixed, record #2: The date value '0000-00-00' of column 'd' is MySQL's zero date, which stands for no date; "
+          "the column is NOT NULL, so the row is not copied.",
+          "mixed, record #3: The text of column 'n' holds a NUL character at byte 1, which a PostgreSQL text cannot "
+          "hold; the cell is left empty."},
+         {{"SELECT id, n, d FROM mixed ORDER BY id", {{"1", "a", "2021-01-01"}, {"3", std::nullopt, "2021-01-03"}}}}},
+        // A ucs2 or utf32 column may hold a lone surrogate, which has no UTF-8
+        // form, a long text too; a default holding one is left out.
+        {"surrogate",
+         {std::string("CREATE TABLE wide_text (id INT PRIMARY KEY, a VARCHAR(10) CHARACTER SET ucs2, "
+                      "c VARCHAR(10) CHARACTER SET ") +
+              (mariadb ? "utf32" : "ucs2") +
+              " NOT NULL, t TEXT CHARACTER SET ucs2, k VARCHAR(10) CHARACTER SET ucs2 NOT NULL" +
+              (mariadb ? " DEFAULT _ucs2 0x0078D800" : "") + ", u VARCHAR(10) CHARACTER SET utf32" +
+              (mariadb ? " DEFAULT _utf32 0x0000DC00" : "") + ")",
+          std::string("INSERT INTO wide_text VALUES (1, 'a1', 'c1', 't1', 'k1', 'u1'), "
+                      "(2, _ucs2 0xD800, 'c2', CONCAT(REPEAT(_ucs2 0x00E9, 20000), _ucs2 0xDC00), 'k2', 'u2'), "
+                      "(3, 'a3', ") +
+              (mariadb ? "_utf32 0x000000630000D800" : "_ucs2 0x0063D800") +
+              ", 't3', 'k3', 'u3'), (4, 'a4', 'c4', 't4', 'k4', NULL)"},
+         {},
+         "--mode=0",
+         {"wide_text, record #2: The text of column 'a' is not valid Unicode (a lone surrogate at byte 0), which a "
+          "PostgreSQL text cannot hold; the cell is left empty.",
+          "wide_text, record #2: The text of column 't' is not valid Unicode (a lone surrogate at byte 40000)",
+          "wide_text, record #3: The text of column 'c' is not valid Unicode (a lone surrogate at byte 1), which a "
+          "PostgreSQL text cannot hold; the column is NOT NULL, so the row is not copied."},
+         {{"SELECT id, a, c, t, k, u FROM wide_text ORDER BY id",
+           {{"1", "a1", "c1", "t1", "k1", "u1"},
+            {"2", std::nullopt, "c2", std::nullopt, "k2", "u2"},
+            {"4", "a4", "c4", "t4", "k4", std::nullopt}}},
+          {"SELECT column_name, column_default FROM information_schema.columns WHERE table_name = 'wide_text' "
+           "AND column_name IN ('k', 'u') ORDER BY 1",
+           {{"k", std::nullopt}, {"u", std::nullopt}}}}},
+        // Rows appended to a table that is already there go as text COPY, which
+        // the server refuses whole when one value does not fit: what can be
+        // checked against the column is checked before (digits of a numeric or
+        // integer column after the server's rounding, a text's length, NULL).
+        {"narrow",
+         {"CREATE TABLE narrow (id INT PRIMARY KEY, n DECIMAL(10,3), nn DECIMAL(10,3) NOT NULL, s INT, "
+          "t VARCHAR(20), v INT)",
+          "INSERT INTO narrow VALUES (1, 123.456, 1.5, 7, 'abc', 1), (2, 1234.5, 2, 8, 'abd', 2), "
+          "(3, 999.995, 3, 9, 'abe', 3), (4, 1.2, 12345.678, 10, 'ab', 4), "
+          "(5, 0.001, 0.004, 40000, 'abcd', 5), (6, 2, 2, 1, 'x', NULL), "
+          "(7, -999.994, -999.99, -32768, '\xC3\xA9\xC3\xA9\xC3\xA9', 7)"},
+         {"CREATE TABLE narrow (id integer, n numeric(5,2), nn numeric(5,2) NOT NULL, s smallint, t varchar(3), "
+          "v integer NOT NULL)"},
+         "--mode=4",
+         {"narrow, record #2: The value 1234.500 of column 'n' does not fit numeric(5,2); the cell is left empty.",
+          "narrow, record #3: The value 999.995 of column 'n' does not fit numeric(5,2); the cell is left empty.",
+          "narrow, record #4: The value 12345.678 of column 'nn' does not fit numeric(5,2); the column is NOT NULL, "
+          "so the row is not copied.",
+          "narrow, record #5: The value 40000 of column 's' does not fit smallint; the cell is left empty.",
+          "narrow, record #5: The text of column 't' is 4 characters long, more than its type character "
+          "varying(3) holds; the cell is left empty.",
+          "narrow, record #6: The value of column 'v' is NULL; the column is NOT NULL, so the row is not copied."},
+         {{"SELECT * FROM narrow ORDER BY id",
+           {{"1", "123.46", "1.50", "7", "abc", "1"},
+            {"2", std::nullopt, "2.00", "8", "abd", "2"},
+            {"3", std::nullopt, "3.00", "9", "abe", "3"},
+            {"5", "0.00", "0.00", std::nullopt, std::nullopt, "5"},
+            {"7", "-999.99", "-999.99", "-32768", "\xC3\xA9\xC3\xA9\xC3\xA9", "7"}}}}},
+    };
+}
 
 TEST(FaultsValues, AValueThatCannotBeCarriedIsReportedNeverChanged) {
-    for (const reported_case& c : reported_cases) {
+    for (const reported_case& c : reported_cases()) {
         SCOPED_TRACE(c.tag);
         value_dbs db(c.tag);
         for (const std::string& sql : c.mysql) db.my.exec(sql);
@@ -423,10 +434,13 @@ TEST(FaultsValues, WholeRunOverEveryValueTheTablesCouldNotTakeBefore) {
     db.my.exec("INSERT INTO b_date_key VALUES ('0000-00-00', 1), ('2021-03-04', 2)");
     db.my.exec("CREATE TABLE c_time_key (t TIME NOT NULL, x INT NOT NULL, PRIMARY KEY (t, x))");
     db.my.exec("INSERT INTO c_time_key VALUES ('30:00:00', 1), ('12:00:00', 2)");
-    db.my.exec("CREATE TABLE d_text (id INT PRIMARY KEY, a VARCHAR(5) CHARACTER SET ucs2, "
-               "b VARCHAR(5) CHARACTER SET utf32 NOT NULL)");
-    db.my.exec("INSERT INTO d_text VALUES (1, 'x1', 'y1'), (2, _ucs2 0xD800, 'y2'), (3, 'x3', _utf32 0x0000DC00), "
-               "(4, 'x4', 'y4')");
+    // MySQL refuses a lone surrogate in utf32 text; it takes one in ucs2.
+    const bool mariadb = mysql_test_server_is_mariadb();
+    db.my.exec(std::string("CREATE TABLE d_text (id INT PRIMARY KEY, a VARCHAR(5) CHARACTER SET ucs2, "
+                           "b VARCHAR(5) CHARACTER SET ") +
+               (mariadb ? "utf32" : "ucs2") + " NOT NULL)");
+    db.my.exec(std::string("INSERT INTO d_text VALUES (1, 'x1', 'y1'), (2, _ucs2 0xD800, 'y2'), (3, 'x3', ") +
+               (mariadb ? "_utf32 0x0000DC00" : "_ucs2 0xDC00") + "), (4, 'x4', 'y4')");
     db.my.exec("SET SESSION sql_mode = DEFAULT");
     db.my.exec("CREATE TABLE e_after (id INT PRIMARY KEY, s VARCHAR(20))");
     db.my.exec("INSERT INTO e_after SELECT seq, CONCAT('row ', seq) FROM seq_1_to_1000");
@@ -598,13 +612,16 @@ TEST(FaultsValues, FiftyMegabyteBlobAndTwentyMegabyteTextArriveWhole) {
                "', " + std::to_string(text_bytes / piece.size()) +
                ")), (2, '', ''), "
                "(3, NULL, NULL), (4, UNHEX('00FF'), 'x')");
-    const db_rows my = db.my.query("SELECT id, LENGTH(b), MD5(b), LENGTH(t), MD5(t) FROM big ORDER BY id");
+    // SHA-256: MySQL 9 has no MD5().
+    const db_rows my = db.my.query("SELECT id, LENGTH(b), SHA2(b, 256), LENGTH(t), SHA2(t, 256) FROM big ORDER BY id");
     ASSERT_EQ(my[0][1], std::optional<std::string>("52428800"));
     ASSERT_EQ(my[0][3], std::optional<std::string>(std::to_string(text_bytes / piece.size() * piece.size())));
 
     const agent_result r = db.convert();
     EXPECT_EQ(r.status, 0) << show(r);
-    expect_same_rows(my, db.pg("SELECT id, octet_length(b), md5(b), octet_length(t), md5(t) FROM big ORDER BY id"),
+    expect_same_rows(my,
+                     db.pg("SELECT id, octet_length(b), encode(sha256(b), 'hex'), octet_length(t), "
+                           "encode(sha256(convert_to(t, 'UTF8')), 'hex') FROM big ORDER BY id"),
                      "big");
     // The row is held a few times over (row buffer, values, COPY text and the
     // client libraries' copies of it), never tens of times. A sanitizer's

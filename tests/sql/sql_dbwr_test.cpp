@@ -144,7 +144,7 @@ TEST_F(SqlWriterTest, CreateTableGivesEveryTypeCodeItsColumn) {
     ASSERT_EQ(got.size(), types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {
         EXPECT_EQ(*got[i][0], tk_to_utf8(cols[i].name));
-        EXPECT_EQ(*got[i][1], types[i]) << *got[i][0];
+        EXPECT_EQ(*got[i][1], mysql_shown_type(types[i])) << *got[i][0];
         if (cols[i].type == VT_BSTR) {
             EXPECT_EQ(got[i][2].value_or(""), "utf8mb4") << *got[i][0];
         }
@@ -179,7 +179,7 @@ TEST_F(SqlWriterTest, KeysDefaultsAndGeneratedNames) {
     auto rs = dest.create_table(L"keys", *schema, indexes);
     const auto got = rows("SELECT COLUMN_NAME, IS_NULLABLE, COLUMN_DEFAULT, EXTRA FROM information_schema.COLUMNS "
                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'keys' ORDER BY ORDINAL_POSITION");
-    const std::vector<std::vector<std::optional<std::string>>> expected = {
+    std::vector<std::vector<std::optional<std::string>>> expected = {
         {"id", "NO", std::nullopt, "auto_increment"},
         {"code", "NO", "'it''s'", ""},
         {"a", "YES", "5", ""},
@@ -192,6 +192,23 @@ TEST_F(SqlWriterTest, KeysDefaultsAndGeneratedNames) {
         {"empty", "NO", "''", ""},
         {"none", "NO", std::nullopt, ""},
     };
+    // MySQL shows a literal default bare, no default as NULL, and a default
+    // of a function in capitals, marked as such.
+    if (!mysql_test_server_is_mariadb())
+        for (auto& column : expected) {
+            std::optional<std::string>& shown = column[2];
+            if (shown == "NULL") {
+                shown.reset();
+            } else if (shown && shown->size() >= 2 && shown->front() == '\'') {
+                std::string bare;
+                for (std::size_t i = 1; i + 1 < shown->size(); ++i)
+                    if (bare += (*shown)[i]; (*shown)[i] == '\'') ++i;
+                shown = bare;
+            } else if (shown == "current_timestamp(6)") {
+                shown = "CURRENT_TIMESTAMP(6)";
+                column[3] = "DEFAULT_GENERATED";
+            }
+        }
     EXPECT_EQ(got, expected);
     EXPECT_EQ(rows("SELECT INDEX_NAME, NON_UNIQUE, COLUMN_NAME FROM information_schema.STATISTICS WHERE "
                    "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'keys' ORDER BY INDEX_NAME, SEQ_IN_INDEX"),
@@ -304,9 +321,13 @@ TEST_F(SqlWriterTest, ViewsAreCreatedOneByOneAndQuotedTextStaysAsItIs) {
 }
 
 TEST_F(SqlWriterTest, ForeignKeysAreCreatedOneByOneAndTheSessionKeepsItsChecks) {
-    for (const char* t : {"CREATE TABLE `%`.parent (id INT PRIMARY KEY)", "CREATE TABLE `%`.child (id INT, pid INT)",
-                          "CREATE TABLE `%`.child2 (pid INT)", "CREATE TABLE `%`.p3 (a INT, b INT)",
-                          "CREATE TABLE `%`.c3 (a INT, b INT, INDEX ab (a, b))"}) {
+    // Oracle MySQL (8.4 on) refuses a foreign key to columns no unique key
+    // holds: p3's are unique there from the start.
+    const char* const p3 = mysql_test_server_is_mariadb() ? "CREATE TABLE `%`.p3 (a INT, b INT)"
+                                                          : "CREATE TABLE `%`.p3 (a INT, b INT, UNIQUE KEY ab (a, b))";
+    for (const char* t :
+         {"CREATE TABLE `%`.parent (id INT PRIMARY KEY)", "CREATE TABLE `%`.child (id INT, pid INT)",
+          "CREATE TABLE `%`.child2 (pid INT)", p3, "CREATE TABLE `%`.c3 (a INT, b INT, INDEX ab (a, b))"}) {
         std::string s = t;
         s.replace(s.find('%'), 1, db);
         exec(s);
@@ -330,7 +351,7 @@ TEST_F(SqlWriterTest, ForeignKeysAreCreatedOneByOneAndTheSessionKeepsItsChecks) 
     EXPECT_EQ(reports.entries[0].context, L"Foreign key 'fk_missing'");
     EXPECT_EQ(reports.entries[0].message.rfind("Can't create foreign key. Contact to ", 0), 0u);
     EXPECT_NE(reports.entries[0].message.find("Table 'missing' not exists"), std::string::npos);
-    // c3 had an index on (a, b): none added; p3 had none: one added.
+    // c3 had an index on (a, b): none added; p3 had none (on MariaDB): one added.
     EXPECT_EQ(value("SELECT COUNT(DISTINCT INDEX_NAME) FROM information_schema.STATISTICS WHERE "
                     "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'c3'"),
               "1");

@@ -22,7 +22,8 @@ using SqlEngineTest = sql_server_test;
 
 TEST_F(SqlEngineTest, ConnectLearnsVersionAndUsesUtf8mb4) {
     EXPECT_TRUE(engine->connected());
-    EXPECT_GE(engine->server_version(), sql_version_number(10, 0, 0));
+    EXPECT_GE(engine->server_version(),
+              mysql_test_server_is_mariadb() ? sql_version_number(10, 0, 0) : sql_version_number(8, 0, 0));
     EXPECT_TRUE(engine->fk_support());
     EXPECT_EQ(engine->charset(), "utf8mb4");
     EXPECT_EQ(engine->quote(std::wstring(L"order items")), "`order items`");

@@ -118,23 +118,25 @@ TEST_F(SqlQueryCheckTest, StatementsThatAreNoQueryArePreparedOnlyAndChangeNothin
     const struct {
         std::string text;
         kind verdict;
+        bool mariadb_only = false;  // MySQL has no such statement: a syntax error there
     } cases[] = {
         {"DROP DATABASE `" + other + "`", kind::no_rows},
         {"DROP TABLE victim", kind::no_rows},
         {"TRUNCATE victim", kind::no_rows},
         {"CREATE TABLE made (a INT)", kind::no_rows},
         {"INSERT INTO victim VALUES (99)", kind::no_rows},
-        {"INSERT INTO victim VALUES (98) RETURNING a", kind::no_rows},
-        {"DELETE FROM victim RETURNING a", kind::no_rows},
+        {"INSERT INTO victim VALUES (98) RETURNING a", kind::no_rows, true},
+        {"DELETE FROM victim RETURNING a", kind::no_rows, true},
         {"CALL wipe()", kind::no_rows},
         {"SELECT a FROM victim INTO OUTFILE '" + outfile + "'", kind::no_rows},
         {"SELECT a INTO @v FROM victim LIMIT 1", kind::no_rows},
         {"/*! DROP TABLE victim */", kind::no_rows},
         {"SELECT 1; DROP TABLE victim", kind::refused},  // one statement only
         {"SELECT a FROM victim WHERE a = ?", kind::placeholders},
-        {"ANALYZE DELETE FROM victim", kind::not_a_query},  // rows, and it deletes
+        {"ANALYZE DELETE FROM victim", kind::not_a_query, true},  // rows, and it deletes
     };
     for (const auto& c : cases) {
+        if (c.mariadb_only && !mysql_test_server_is_mariadb()) continue;
         SCOPED_TRACE(c.text);
         const auto before = work_counters();
         const long long prepared = prepares();

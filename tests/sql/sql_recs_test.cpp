@@ -290,8 +290,12 @@ TEST_F(SqlRecordsetTest, ExpressionDefaultsAreNoValues) {
         "CREATE TABLE dv (u VARCHAR(40) DEFAULT (uuid()), r DOUBLE DEFAULT (rand() * 10), k INT DEFAULT (1 + 2),"
         " cc VARCHAR(20) DEFAULT (concat('a','b')), us VARCHAR(80) DEFAULT (user()),"
         " ts TIMESTAMP(3) NULL DEFAULT current_timestamp(3) ON UPDATE current_timestamp(3),"
-        " dt DATETIME DEFAULT now(), lt DATETIME NOT NULL DEFAULT localtimestamp, lt2 DATETIME DEFAULT localtime(),"
-        " tm TIME DEFAULT current_timestamp, dd DATE DEFAULT (curdate()), tx VARCHAR(30) DEFAULT current_timestamp(),"
+        " dt DATETIME DEFAULT now(), lt DATETIME NOT NULL DEFAULT localtimestamp, lt2 DATETIME DEFAULT localtime()," +
+        // Oracle MySQL takes the current time on a TIME column or a text only
+        // as an expression.
+        std::string(mysql_test_server_is_mariadb() ? " tm TIME DEFAULT current_timestamp," : "") +
+        " dd DATE DEFAULT (curdate()), tx VARCHAR(30) DEFAULT " +
+        (mysql_test_server_is_mariadb() ? "current_timestamp()," : "(current_timestamp()),") +
         " q VARCHAR(10) DEFAULT 'now()', q2 VARCHAR(10) DEFAULT 'uuid()', n INT DEFAULT 5, neg INT DEFAULT -5,"
         " dec1 DECIMAL(5,2) DEFAULT 1.50, ld DATE DEFAULT '2020-01-02', t24 TIME DEFAULT '24:00:00',"
         " b BIT(3) DEFAULT b'101', s VARCHAR(10) DEFAULT 'it''s', e VARCHAR(5) DEFAULT '', nl VARCHAR(5) DEFAULT 'NULL')");
@@ -304,7 +308,9 @@ TEST_F(SqlRecordsetTest, ExpressionDefaultsAreNoValues) {
             << tk_to_utf8(n) << ": " << s.get_field(n).def_value.to_string();
         EXPECT_FALSE(s.get_field(n).b_default_now) << tk_to_utf8(n);
     }
-    for (const char* e : {"uuid()", "(rand() * 10)", "(1 + 2)", "concat('a','b')", "user()"})
+    // Oracle MySQL shows the strings with their character set: concat(_utf8mb4\\'a\\',...).
+    const char* const concat = mysql_test_server_is_mariadb() ? "concat('a','b')" : "concat(_utf8mb";
+    for (const char* e : {"uuid()", "(rand() * 10)", "(1 + 2)", concat, "user()"})
         EXPECT_NE(trace.text().find(std::string("Default expression left out: ") + e), std::string::npos) << e;
     // The date of the insert stays that date.
     EXPECT_TRUE(s.get_field(L"dd").b_default_today);
@@ -312,6 +318,7 @@ TEST_F(SqlRecordsetTest, ExpressionDefaultsAreNoValues) {
     for (const wchar_t* n : {L"ts", L"dt", L"lt", L"lt2", L"tm"}) {
         // MariaDB 11.8 keeps localtime() on a DATETIME as curtime(): an
         // expression, left out like the others.
+        if (std::wstring_view(n) == L"tm" && !mysql_test_server_is_mariadb()) continue;
         if (std::wstring_view(n) == L"lt2" &&
             trace.text().find("Default expression left out: curtime()") != std::string::npos)
             continue;
@@ -467,7 +474,8 @@ TEST_F(SqlRecordsetTest, EmptyAndBinaryDefaultsAreTheirValuesAndNoRowIsReported)
     exec("CREATE TABLE `" + db +
          "`.defs (id INT, d BINARY(32) NOT NULL DEFAULT '', hi VARBINARY(10) DEFAULT x'FF27005C41', "
          "q VARBINARY(5) DEFAULT '?', e VARBINARY(5) NOT NULL DEFAULT '', v VARCHAR(5) NOT NULL DEFAULT '', "
-         "n VARCHAR(5) NULL, nul VARCHAR(5) DEFAULT 'a\\0b', t TEXT DEFAULT 'q', tb BLOB NOT NULL DEFAULT '')");
+         "n VARCHAR(5) NULL, nul VARCHAR(5) DEFAULT 'a\\0b', t TEXT " +
+         mysql_blob_default("'q'") + ", tb BLOB NOT NULL " + mysql_blob_default("''") + ")");
     auto d = open();
     capture_reporter rep;
     engine->value_reports().install(&rep);
@@ -539,7 +547,11 @@ TEST_F(SqlRecordsetTest, RowsComeFromOneSnapshotWhileOthersWrite) {
     EXPECT_EQ(rs->rec_count(), 5000);
     MYSQL* other = second_connection();
     ASSERT_EQ(mysql_query(other, "DELETE FROM s WHERE id % 2 = 0"), 0) << mysql_error(other);
-    ASSERT_EQ(mysql_query(other, "INSERT INTO s SELECT seq, 'n' FROM seq_5001_to_6000"), 0) << mysql_error(other);
+    if (!mysql_test_server_is_mariadb()) {
+        ASSERT_EQ(mysql_query(other, mysql_seq_rows_session().c_str()), 0) << mysql_error(other);
+    }
+    const std::string more = mysql_test_sql("INSERT INTO s SELECT seq, 'n' FROM seq_5001_to_6000");
+    ASSERT_EQ(mysql_query(other, more.c_str()), 0) << mysql_error(other);
     EXPECT_EQ(column_texts(*rs, 0), numbers(1, 5000));
 }
 
@@ -547,8 +559,11 @@ TEST_F(SqlRecordsetTest, RowsComeFromOneSnapshotWhileOthersWrite) {
 // float exactly (as its double), through windows and after reset.
 TEST_F(SqlRecordsetTest, FloatColumnsArriveWithEveryBitOfTheStoredValue) {
     exec(std::string("USE `") + db + "`");
-    exec("CREATE TABLE ft (id INT PRIMARY KEY, `we``ird f` FLOAT NOT NULL,"
-         " u FLOAT UNSIGNED, p FLOAT(20), h FLOAT(7,4), db DOUBLE, k FLOAT NOT NULL AUTO_INCREMENT, KEY (k))");
+    // MySQL 8.4 took AUTO_INCREMENT away from FLOAT columns; MariaDB keeps it.
+    const bool mariadb = mysql_test_server_is_mariadb();
+    exec(std::string("CREATE TABLE ft (id INT PRIMARY KEY, `we``ird f` FLOAT NOT NULL,"
+                     " u FLOAT UNSIGNED, p FLOAT(20), h FLOAT(7,4), db DOUBLE, k FLOAT NOT NULL") +
+         (mariadb ? " AUTO_INCREMENT" : "") + ", KEY (k))");
     const struct {
         const char* literal;
         float value;
@@ -558,7 +573,7 @@ TEST_F(SqlRecordsetTest, FloatColumnsArriveWithEveryBitOfTheStoredValue) {
         {"-3.4028234663852886e38", -FLT_MAX},
         {"1.1754943508222875e-38", FLT_MIN},
         {"1.401298464324817e-45", std::nextafter(0.0f, 1.0f)},  // the smallest subnormal
-        {"-0e0", 0.0f},                                         // the server keeps no negative zero
+        {"-0e0", mariadb ? 0.0f : -0.0f},                       // MariaDB keeps no negative zero, MySQL does
         {"16777216", 16777216.0f},                              // 2^24: its text is "1.67772e7"
         {"16777215", 16777215.0f},
         {"16777217", 16777216.0f},  // no float holds it: the server stores 2^24
@@ -591,7 +606,7 @@ TEST_F(SqlRecordsetTest, FloatColumnsArriveWithEveryBitOfTheStoredValue) {
     }
     EXPECT_TRUE(s.get_field(L"we`ird f").b_not_null);
     EXPECT_FALSE(s.get_field(L"u").b_not_null);
-    EXPECT_TRUE(s.get_field(L"k").b_auto_increment);
+    EXPECT_EQ(s.get_field(L"k").b_auto_increment, mariadb);
     EXPECT_FALSE(s.get_field(L"p").b_auto_increment);
     EXPECT_EQ(s.get_field(L"h").vartype, VT_DECIMAL);  // FLOAT(7,4) is a decimal, read as it stands
     EXPECT_EQ(s.get_field(L"db").vartype, VT_R8);

@@ -89,7 +89,14 @@ TEST_P(SqlHostileValuesTest, ArriveByteForByte) {
     udb_indexes keys;
     keys.add(udb_index(L"PRIMARY", true, true, {L"id"}));
     auto d = open();
-    if (*param.sql_mode) engine->execute(std::string("SET SESSION sql_mode = '") + param.sql_mode + "'");
+    if (*param.sql_mode) {
+        std::string mode = param.sql_mode;
+        // A mode MariaDB alone has; MySQL takes the others.
+        const std::string mariadb_only = ",EMPTY_STRING_IS_NULL";
+        if (!mysql_test_server_is_mariadb() && mode.find(mariadb_only) != std::string::npos)
+            mode.erase(mode.find(mariadb_only), mariadb_only.size());
+        engine->execute("SET SESSION sql_mode = '" + mode + "'");
+    }
     const std::string mode_before = session_value(*d, "@@SESSION.sql_mode");
     udb_database& dest = *d;
     auto rs = dest.create_table(L"vals", *schema, keys);

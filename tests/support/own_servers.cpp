@@ -156,37 +156,34 @@ bool process_gone(pid_t pid) {
 
 void own_servers::stop_mysql() {
     const pid_t pid = mysql_pid();
-    // Kept to start it again as the script did.
-    std::istringstream args(read_text("/proc/" + std::to_string(pid) + "/cmdline"));
-    m_mysql_command.clear();
-    for (std::string arg; std::getline(args, arg, '\0');) m_mysql_command.push_back(arg);
-    if (m_mysql_command.empty()) throw std::runtime_error("MariaDB is not running");
+    if (process_gone(pid)) throw std::runtime_error("the MySQL server is not running");
     kill(pid, SIGTERM);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!process_gone(pid)) {
-        if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error("MariaDB did not stop");
+        if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error("the MySQL server did not stop");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    m_mysql_stopped = true;
 }
 
 void own_servers::start_mysql() {
-    if (m_mysql_command.empty()) throw std::runtime_error("start_mysql without stop_mysql");
-    // The script's values are paths, numbers and plain words.
-    std::string command = "setsid";
-    for (const std::string& arg : m_mysql_command) command += " '" + arg + "'";
-    command += " </dev/null >/dev/null 2>&1 &";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("could not start MariaDB");
+    if (!m_mysql_stopped) throw std::runtime_error("start_mysql without stop_mysql");
     const std::string mysql_dir = m_vars.at("VEK_TESTSERVERS_DIR") + "/mysql";
+    // The script testservers started it with: the same data directory, port
+    // and options, and for Oracle MySQL its root.
+    const std::string command = "setsid bash " + mysql_dir + "/launch </dev/null >>" + mysql_dir + "/error.log 2>&1 &";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("could not start the MySQL server");
     const std::string ping =
         "mariadb-admin --no-defaults --socket=" + m_vars.at("VEK_MYSQL_SOCKET") + " -uroot ping >/dev/null 2>&1";
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::system(ping.c_str()) != 0) {
         if (std::chrono::steady_clock::now() > give_up)
-            throw std::runtime_error("MariaDB did not start again:\n" + read_text(mysql_dir + "/error.log"));
+            throw std::runtime_error("the MySQL server did not start again:\n" + read_text(mysql_dir + "/error.log"));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::istringstream pidfile(read_text(mysql_dir + "/mariadbd.pid"));
+    std::istringstream pidfile(read_text(mysql_dir + "/mysqld.pid"));
     std::string pid;
     std::getline(pidfile, pid);
     set_pid("VEK_MYSQL_PID", pid);
+    m_mysql_stopped = false;
 }

@@ -9,11 +9,11 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 class own_servers {
 public:
-    // mysqld_options: further mariadbd options ("--max-allowed-packet=1M");
+    // mysqld_options: further server options ("--max-allowed-packet=1M");
+    // the pair's MySQL server is of the kind VEK_TESTSERVERS_MYSQL names;
     // mysql_login_options: what the start-up's own TCP login then needs
     // ("--ssl-ca=..." for a server that takes secure connections only).
     explicit own_servers(const std::string& mysqld_options = "", const std::string& mysql_login_options = "");
@@ -31,9 +31,10 @@ public:
     // Stops PostgreSQL as its service does (a fast shutdown: every session
     // is ended); restart_pg starts it again.
     void stop_pg();
-    // Stops MariaDB as its service does (SIGTERM: every session is ended)
-    // and waits until it is gone; start_mysql starts it again on the same
-    // data directory, port and options, and waits until it answers.
+    // Stops the MySQL server (MariaDB or Oracle MySQL) as its service does
+    // (SIGTERM: every session is ended) and waits until it is gone;
+    // start_mysql starts it again on the same data directory, port and
+    // options, and waits until it answers.
     void stop_mysql();
     void start_mysql();
 
@@ -43,8 +44,7 @@ private:
     // stop at the end.
     void set_pid(const std::string& key, const std::string& pid);
 
-    // The command line MariaDB was started with, kept by stop_mysql.
-    std::vector<std::string> m_mysql_command;
+    bool m_mysql_stopped = false;
 
     int m_lock_fd = -1;
     std::string m_dir, m_env;

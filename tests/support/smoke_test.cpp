@@ -44,7 +44,8 @@ TEST(TestServers, MariaDbAnswersOverTcpWithPassword) {
     ASSERT_TRUE(res) << mysql_error(db.get());
     MYSQL_ROW row = mysql_fetch_row(res.get());
     ASSERT_NE(row, nullptr);
-    EXPECT_NE(std::string(row[0]).find("MariaDB"), std::string::npos) << row[0];
+    // The server is the kind the env file names.
+    EXPECT_EQ(std::string(row[0]).find("MariaDB") != std::string::npos, mysql_test_server_is_mariadb()) << row[0];
     EXPECT_STREQ(row[1], "utf8mb4");
     EXPECT_STREQ(row[2], "1073741824");
 }

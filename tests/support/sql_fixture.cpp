@@ -40,8 +40,10 @@ void sql_server_test::TearDown() {
     e.execute("SET SESSION FOREIGN_KEY_CHECKS = 0, SESSION sql_mode = DEFAULT");
 }
 
-void sql_server_test::exec(const std::string& sql) {
+void sql_server_test::exec(const std::string& written) {
     ASSERT_TRUE(engine->is_db_exist(wdb));
+    const std::string sql = mysql_test_sql(written);
+    if (sql != written) engine->execute(mysql_seq_rows_session());
     engine->execute(sql);
 }
 

@@ -33,9 +33,11 @@ mysql_user_without_rights::~mysql_user_without_rights() {
     }
 }
 
-void mysql_admin::exec(const std::string& sql) {
+void mysql_admin::exec(const std::string& written) {
+    const std::string sql = mysql_test_sql(written);
+    if (sql != written) exec(mysql_seq_rows_session());
     if (mysql_real_query(m_db, sql.data(), sql.size()) != 0)
-        throw std::runtime_error("mysql: " + std::string(mysql_error(m_db)) + " in " + sql.substr(0, 200));
+        throw std::runtime_error("mysql: " + std::string(mysql_error(m_db)) + " in " + written.substr(0, 200));
     // Drain any result so the next statement can run.
     const sql_result rows(mysql_store_result(m_db));
 }
@@ -133,7 +135,14 @@ std::vector<std::string> pg_tables(const std::string& dbname) {
 
 int mysql_wrong_password_code() {
     mysql_admin admin;
-    const db_rows rows = admin.query("SELECT @@have_ssl");
-    const bool offers_tls = !rows.empty() && rows[0][0] && *rows[0][0] == "YES";
+    bool offers_tls = false;
+    if (mysql_test_server_is_mariadb()) {
+        const db_rows rows = admin.query("SELECT @@have_ssl");
+        offers_tls = !rows.empty() && rows[0][0] && *rows[0][0] == "YES";
+    } else {
+        // MySQL 8.4 dropped have_ssl; a server that offers TLS has a certificate.
+        const db_rows rows = admin.query("SHOW GLOBAL STATUS LIKE 'Current_tls_cert'");
+        offers_tls = !rows.empty() && rows[0][1] && !rows[0][1]->empty();
+    }
     return offers_tls ? sql_insecure_transport_exception::denied_without_tls_code : 0x400000 + 1045;
 }

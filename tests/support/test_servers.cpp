@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <regex>
 #include <stdexcept>
 
 #include "support/sql_quote.h"
@@ -41,6 +42,43 @@ server_address read_server(const char* host, const char* port, const char* user,
 
 server_address mysql_test_server() {
     return read_server("VEK_MYSQL_HOST", "VEK_MYSQL_PORT", "VEK_MYSQL_USER", "VEK_MYSQL_PASSWORD");
+}
+
+bool mysql_test_server_is_mariadb() {
+    const char* kind = std::getenv("VEK_TESTSERVERS_MYSQL");
+    return kind == nullptr || std::string(kind) != "oracle";
+}
+
+std::string mysql_test_sql(const std::string& sql) {
+    if (mysql_test_server_is_mariadb()) return sql;
+    static const std::regex sequence_table(R"(\bseq_([0-9]+)_to_([0-9]+)\b)");
+    return std::regex_replace(sql, sequence_table,
+                              "(WITH RECURSIVE vek_seq (seq) AS (SELECT $1 UNION ALL SELECT seq + 1 FROM vek_seq "
+                              "WHERE seq < $2) SELECT seq FROM vek_seq) AS seq_$1_to_$2");
+}
+
+std::string mysql_blob_default(const std::string& literal) {
+    return mysql_test_server_is_mariadb() ? "DEFAULT " + literal : "DEFAULT (" + literal + ")";
+}
+
+std::string mysql_shown_type(const std::string& mariadb_type) {
+    if (mysql_test_server_is_mariadb()) return mariadb_type;
+    static const std::regex display_width(R"(\b(tinyint|smallint|mediumint|int|bigint)\(([0-9]+)\))",
+                                          std::regex::icase);
+    std::string out;
+    auto from = mariadb_type.cbegin();
+    for (std::sregex_iterator m(mariadb_type.begin(), mariadb_type.end(), display_width), end; m != end; ++m) {
+        out.append(from, (*m)[0].first);
+        const bool boolean = (*m)[1].str() == "tinyint" && (*m)[2].str() == "1";
+        out += boolean ? (*m)[0].str() : (*m)[1].str();
+        from = (*m)[0].second;
+    }
+    out.append(from, mariadb_type.cend());
+    return out;
+}
+
+std::string mysql_seq_rows_session() {
+    return mysql_test_server_is_mariadb() ? "" : "SET SESSION cte_max_recursion_depth = 4294967295";
 }
 
 server_address pg_test_server() { return read_server("VEK_PG_HOST", "VEK_PG_PORT", "VEK_PG_USER", "VEK_PG_PASSWORD"); }

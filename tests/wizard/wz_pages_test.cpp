@@ -264,7 +264,11 @@ TEST_F(WizardTest, a_wrong_mysql_password_shows_the_mapped_text_and_keeps_the_pa
     const std::string shown = box_texts()[0].toStdString();
     EXPECT_EQ(shown.substr(0, reason), mapped.substr(0, reason));
     EXPECT_EQ(shown.find("Access denied for user '" + my.user + "'@", reason), reason) << shown;
-    EXPECT_TRUE(shown.ends_with(mapped.substr(reason + 2))) << shown;
+    // What follows the server's text, made one paragraph with it: a text
+    // that ends in ')' takes no full stop before the next line's sentence.
+    const std::string raw = tk_error_converter(mysql_error_map).convert(mysql_wrong_password_code());
+    const std::string after = vek_box_paragraph(raw.substr(raw.find("%s") + 2));
+    EXPECT_TRUE(shown.ends_with(after)) << shown << "\n" << after;
     EXPECT_FALSE(box_texts()[0].contains('\n'));
     show_in_a_real_box(box_texts()[0], "box_error_mysql_access_denied");
     EXPECT_EQ(gui.presenter.boxes[0].caption, "Tessaline 1.0 Error");
