@@ -2,27 +2,11 @@
 
 #include "postgres/pgs_edge.h"
 
-#include <cctype>
-
 #include "tk/tk_log.h"
+#include "tk/tk_utils.h"
 
 std::string pgs_readable_text(std::string_view text) {
-    std::string out;
-    bool blank = false, line_break = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            blank = true;
-            line_break = line_break || c == '\n';
-            continue;
-        }
-        if (blank && !out.empty()) {
-            const bool sentence = line_break && std::isalnum(static_cast<unsigned char>(out.back())) &&
-                                  std::isupper(static_cast<unsigned char>(c));
-            out += sentence ? ". " : " ";
-        }
-        blank = line_break = false;
-        out += c;
-    }
+    std::string out = tk_one_paragraph(text);
     // libpq's lost session does not say which server closed it.
     if (out.rfind("server closed the connection", 0) == 0) out = "The PostgreSQL " + out;
     return out;

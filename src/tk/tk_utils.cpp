@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cwchar>
 
@@ -108,6 +109,26 @@ std::wstring tk_rtrim(std::wstring_view s) {
 }
 std::string tk_trim(std::string_view s) { return std::string(pf_trim(s, pf_blanks::space)); }
 std::wstring tk_trim(std::wstring_view s) { return std::wstring(pf_trim(s, pf_blanks::space)); }
+
+std::string tk_one_paragraph(std::string_view text) {
+    std::string out;
+    bool blank = false, line_break = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = true;
+            line_break = line_break || c == '\n';
+            continue;
+        }
+        if (blank && !out.empty()) {
+            const bool sentence = line_break && std::isalnum(static_cast<unsigned char>(out.back())) &&
+                                  std::isupper(static_cast<unsigned char>(c));
+            out += sentence ? ". " : " ";
+        }
+        blank = line_break = false;
+        out += c;
+    }
+    return out;
+}
 
 int tk_string::compare_nocase(std::string_view a, std::string_view b) { return pf_compare_nocase(a, b); }
 

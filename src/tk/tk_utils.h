@@ -37,6 +37,12 @@ std::string tk_rtrim(std::string_view s);
 std::string tk_trim(std::string_view s);
 std::wstring tk_trim(std::wstring_view s);
 
+// A text of several lines (a server's message, a row of an error map) as one
+// trimmed paragraph: line breaks, tabs and runs of blanks become one space,
+// and a line that starts a sentence after one without a full stop (libpq's
+// hint lines, "Connection refused" / "Is the server running") gets one.
+std::string tk_one_paragraph(std::string_view text);
+
 // Strings with case-insensitive comparison (Unicode-aware, locale-free).
 class tk_string : public std::string {
 public:
