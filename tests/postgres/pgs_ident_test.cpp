@@ -48,7 +48,6 @@ TEST(PgsIdent, NulIsRefusedNotCut) {
     EXPECT_THROW(pgs_quote_literal(std::wstring_view(L"a\0b", 3)), pgs_exception);
 }
 
-
 class PgsQuoteTest : public ::testing::Test {
 protected:
     static std::string text_of(const pqxx::result& r) { return r[0][0].as<std::string>(); }

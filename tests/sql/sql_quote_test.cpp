@@ -37,9 +37,9 @@ std::string hex(std::string_view bytes) {
 // 0x955C), and a lead byte with a quote after it (0xBF27 is no gbk character).
 const std::vector<std::string> mysql_hostile_texts = [] {
     std::vector<std::string> texts = hostile_texts;
-    for (std::string bytes : {std::string("x\0y", 3), std::string("\0", 1), std::string("\x81\x5c"),
-                              std::string("\x81\x5c'"), std::string("\x95\x5c"), std::string("\x95\x5c\\'x"),
-                              std::string("\xbf'"), std::string("\xbf\\")})
+    for (std::string bytes :
+         {std::string("x\0y", 3), std::string("\0", 1), std::string("\x81\x5c"), std::string("\x81\x5c'"),
+          std::string("\x95\x5c"), std::string("\x95\x5c\\'x"), std::string("\xbf'"), std::string("\xbf\\")})
         texts.push_back(std::move(bytes));
     return texts;
 }();

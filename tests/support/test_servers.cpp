@@ -1,9 +1,12 @@
 #include "support/test_servers.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <regex>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "support/sql_quote.h"
 
@@ -49,12 +52,38 @@ bool mysql_test_server_is_mariadb() {
     return kind == nullptr || std::string(kind) != "oracle";
 }
 
+namespace {
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The digits at `at`, and where they end; empty when none.
+std::string digits_at(const std::string& text, std::size_t at, std::size_t& end) {
+    end = at;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return text.substr(at, end - at);
+}
+
+}  // namespace
+
 std::string mysql_test_sql(const std::string& sql) {
     if (mysql_test_server_is_mariadb()) return sql;
-    static const std::regex sequence_table(R"(\bseq_([0-9]+)_to_([0-9]+)\b)");
-    return std::regex_replace(sql, sequence_table,
-                              "(WITH RECURSIVE vek_seq (seq) AS (SELECT $1 UNION ALL SELECT seq + 1 FROM vek_seq "
-                              "WHERE seq < $2) SELECT seq FROM vek_seq) AS seq_$1_to_$2");
+    // Each word seq_M_to_N becomes a table of its rows made in the statement.
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = sql.find("seq_"); at != std::string::npos; at = sql.find("seq_", at + 1)) {
+        if (at > 0 && is_word_char(sql[at - 1])) continue;
+        std::size_t end = 0;
+        const std::string first = digits_at(sql, at + 4, end);
+        if (first.empty() || sql.compare(end, 4, "_to_") != 0) continue;
+        const std::string last = digits_at(sql, end + 4, end);
+        if (last.empty() || (end < sql.size() && is_word_char(sql[end]))) continue;
+        out.append(sql, from, at - from);
+        out += "(WITH RECURSIVE vek_seq (seq) AS (SELECT " + first +
+               " UNION ALL SELECT seq + 1 FROM vek_seq WHERE seq < " + last + ") SELECT seq FROM vek_seq) AS seq_" +
+               first + "_to_" + last;
+        from = end;
+    }
+    return out.append(sql, from, std::string::npos);
 }
 
 std::string mysql_blob_default(const std::string& literal) {
@@ -63,18 +92,32 @@ std::string mysql_blob_default(const std::string& literal) {
 
 std::string mysql_shown_type(const std::string& mariadb_type) {
     if (mysql_test_server_is_mariadb()) return mariadb_type;
-    static const std::regex display_width(R"(\b(tinyint|smallint|mediumint|int|bigint)\(([0-9]+)\))",
-                                          std::regex::icase);
+    // MySQL shows integer types without a display width, except tinyint(1).
+    static const char* const integer_types[] = {"tinyint", "smallint", "mediumint", "bigint", "int"};
+    const std::string& t = mariadb_type;
     std::string out;
-    auto from = mariadb_type.cbegin();
-    for (std::sregex_iterator m(mariadb_type.begin(), mariadb_type.end(), display_width), end; m != end; ++m) {
-        out.append(from, (*m)[0].first);
-        const bool boolean = (*m)[1].str() == "tinyint" && (*m)[2].str() == "1";
-        out += boolean ? (*m)[0].str() : (*m)[1].str();
-        from = (*m)[0].second;
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < t.size(); ++at) {
+        if (at > 0 && is_word_char(t[at - 1])) continue;
+        for (const char* name : integer_types) {
+            const std::size_t n = std::strlen(name);
+            if (t.size() < at + n + 3 || !std::equal(name, name + n, t.begin() + at, [](char a, char b) {
+                    return a == std::tolower(static_cast<unsigned char>(b));
+                }))
+                continue;
+            if (t[at + n] != '(') continue;
+            std::size_t end = 0;
+            const std::string width = digits_at(t, at + n + 1, end);
+            if (width.empty() || end >= t.size() || t[end] != ')') continue;
+            const bool boolean = t.compare(at, n, "tinyint") == 0 && width == "1";
+            out.append(t, from, at - from);
+            out += boolean ? t.substr(at, end + 1 - at) : t.substr(at, n);
+            from = end + 1;
+            at = end;
+            break;
+        }
     }
-    out.append(from, mariadb_type.cend());
-    return out;
+    return out.append(t, std::min(from, t.size()), std::string::npos);
 }
 
 std::string mysql_seq_rows_session() {
