@@ -112,6 +112,11 @@ sel_tables_page::~sel_tables_page() {
 
 void sel_tables_page::offer_moves() {
     g_controls& c = controls();
+    // A name moved into a list that had none gives it no current item, and an
+    // enabled Add or Remove would then move nothing: such a list's first name
+    // becomes current.
+    for (int list : {tabs_id::available, tabs_id::selected})
+        if (c.list_count(list) > 0 && c.list_current(list) < 0) c.list_set_current(list, 0);
     const bool any_available = c.list_count(tabs_id::available) > 0;
     const bool any_selected = c.list_count(tabs_id::selected) > 0;
     c.enable(tabs_id::add, any_available);

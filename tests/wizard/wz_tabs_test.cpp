@@ -125,6 +125,11 @@ TEST_F(TablesPageTest, lists_the_tables_sorted_and_the_buttons_move_them) {
     EXPECT_EQ(list(tabs_id::selected).size(), 3u);
     EXPECT_EQ(offered(), (std::vector<bool>{false, false, true, true}));
     save_shot(shell->sheet(), "page_tables_all_selected");
+    // A name sent back to the emptied list is its current item, so Add takes it again.
+    click(tabs_id::remove);
+    EXPECT_EQ(c().list_current(tabs_id::available), 0);
+    click(tabs_id::add);
+    EXPECT_TRUE(list(tabs_id::available).empty());
     click(tabs_id::remove_all);
     EXPECT_EQ(list(tabs_id::available), (std::vector<QString>{"Customers", "items", "orders"}));
     EXPECT_EQ(shell->sheet().focusWidget(), &c().at(tabs_id::available));
