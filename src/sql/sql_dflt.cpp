@@ -143,11 +143,15 @@ sql_default_kind sql_default_from_quoted(std::wstring_view column_default) {
     return computed_kind(s);
 }
 
-sql_default_kind sql_default_from_show_columns(std::wstring_view text, std::string_view extra, bool date_column) {
+bool sql_default_is_generated(std::string_view extra) {
     std::string marks(extra);
     for (char& c : marks)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (marks.find("default_generated") != std::string::npos) {
+    return marks.find("default_generated") != std::string::npos;
+}
+
+sql_default_kind sql_default_from_show_columns(std::wstring_view text, std::string_view extra, bool date_column) {
+    if (sql_default_is_generated(extra)) {
         const sql_default_kind kind = computed_kind(text);
         if (kind != sql_default_kind::expression) return kind;
         return sql_generated_literal(tk_to_utf8(text)) ? sql_default_kind::literal : sql_default_kind::expression;
