@@ -21,10 +21,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 // The servers and databases, each password only when given.
 std::vector<std::string> login_args(const std::string& src, const std::string& dest,
                                     const std::optional<std::string>& my_password,

@@ -26,10 +26,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 // A source database of its own per test; the tests make the destination.
 constexpr scratch_options no_dest{.create_dest = false};
 

@@ -24,10 +24,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 // A MySQL source database and a PostgreSQL destination of the given names,
 // both made fresh and dropped at the end; each run writes a log file.
 class name_dbs : public scratch_dbs {
@@ -66,12 +62,6 @@ std::string rep(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
     return out;
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 std::string l64(char fill, const std::string& tail) { return std::string(64 - tail.size(), fill) + tail; }

@@ -20,10 +20,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 TEST(FaultsQueries, StatementsThatAreNoQueriesAreReportedAndChangeNothing) {
     scratch_dbs dbs("fqry_statements");
     const std::string other = dbs.name() + "_other";

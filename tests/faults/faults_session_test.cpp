@@ -24,10 +24,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 bool is_mariadb(mysql_admin& my) {
     return my.query("SELECT VERSION()")[0][0].value_or("").find("MariaDB") != std::string::npos;
 }

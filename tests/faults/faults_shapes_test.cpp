@@ -22,11 +22,6 @@ namespace {
 
 constexpr int exit_failed = 255;  // exit(-1)
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out.substr(0, 4000) + "--- stderr\n" +
-           r.err.substr(0, 4000);
-}
-
 // A source database in MySQL and its destination in PostgreSQL, both made
 // for one test (names carry the process id: runs may share the servers).
 class shape_dbs : public scratch_dbs {
