@@ -52,15 +52,10 @@ void make_table(mysql_admin& my, const std::string& name, int rows) {
 // client library's variable, which the caller sets, names it.
 std::vector<std::string> profile_args(const scratch_dbs& dbs, const test_dir& dir,
                                       const std::vector<std::string>& selected) {
-    const server_address m = mysql_test_server();
-    const server_address p = pg_test_server();
-    std::string profile = "[Generic settings]\r\ndest=" + dbs.dest() + "\r\nmode=1\r\nsrc=" + dbs.src() +
-                          "\r\n\r\n[MySQL settings]\r\nhost=" + m.host + "\r\npassword=" + m.password +
-                          "\r\nport=" + std::to_string(m.port) + "\r\nuser=" + m.user + "\r\n\r\n[Selected Tables]\r\n";
-    for (const std::string& line : selected) profile += line + "\r\n";
-    profile += "\r\n[pgs settings]\r\nhost=" + p.host + "\r\npassword=" + p.password + "\r\nuser=" + p.user + "\r\n";
+    std::string lines;
+    for (const std::string& line : selected) lines += line + "\r\n";
     std::vector<std::string> args = dbs.agent_args();
-    args.push_back("--profile=" + dir.write("p.vek", profile));
+    args.push_back("--profile=" + write_profile(dir, "p.vek", {dbs.src(), dbs.dest(), "mode=1\r\n", lines}));
     return args;
 }
 
