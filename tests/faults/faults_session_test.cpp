@@ -24,10 +24,6 @@
 
 namespace {
 
-bool is_mariadb(mysql_admin& my) {
-    return my.query("SELECT VERSION()")[0][0].value_or("").find("MariaDB") != std::string::npos;
-}
-
 // A table of `rows` rows (at most 100,000): id 1..rows and a text.
 void make_table(mysql_admin& my, const std::string& name, int rows) {
     my.exec("CREATE TABLE " + name + " (id INT PRIMARY KEY, v VARCHAR(20))");
@@ -72,7 +68,7 @@ TEST(FaultsSession, no_global_limit_cuts_or_ends_a_read) {
     own_servers servers;
     scratch_dbs dbs("fses_limits");
     make_table(dbs.my, "big", 20000);
-    const bool mariadb = is_mariadb(dbs.my);
+    const bool mariadb = mysql_test_server_is_mariadb();
     struct limit_case {
         const char* label;
         std::string set;    // the global that would cut or fail the read
@@ -177,7 +173,7 @@ TEST(FaultsSession, a_value_the_server_sent_cut_or_changed_refuses_its_table) {
 TEST(FaultsSession, a_json_document_over_max_allowed_packet_refuses_its_table) {
     own_servers servers;
     scratch_dbs dbs("fses_json");
-    if (is_mariadb(dbs.my)) GTEST_SKIP() << "MariaDB stores JSON as text and sends it as stored";
+    if (mysql_test_server_is_mariadb()) GTEST_SKIP() << "MariaDB stores JSON as text and sends it as stored";
     dbs.my.exec("CREATE TABLE doc (id INT PRIMARY KEY, j JSON)");
     dbs.my.exec("INSERT INTO doc VALUES (1, JSON_ARRAY('small')), (2, JSON_ARRAY(REPEAT('x', 600000), "
                 "REPEAT('y', 600000)))");

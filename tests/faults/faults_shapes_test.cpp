@@ -27,12 +27,9 @@ constexpr int exit_failed = 255;  // exit(-1)
 // for one test (names carry the process id: runs may share the servers).
 class shape_dbs : public scratch_dbs {
 public:
-    explicit shape_dbs(const std::string& tag) : scratch_dbs("fs_" + tag, {.unique = true}) {
-        const db_rows v = my.query("SELECT VERSION()");
-        m_mariadb = !v.empty() && v[0][0] && v[0][0]->find("MariaDB") != std::string::npos;
-    }
+    explicit shape_dbs(const std::string& tag) : scratch_dbs("fs_" + tag, {.unique = true}) {}
 
-    bool mariadb() const { return m_mariadb; }
+    bool mariadb() const { return mysql_test_server_is_mariadb(); }
     agent_result run(const std::vector<std::string>& options = {"--mode=0"}) {
         return run_agent(agent_args(options), 300);
     }
@@ -53,7 +50,6 @@ public:
     }
 
 private:
-    bool m_mariadb = false;
     test_dir m_dir{"fs_profile"};
 };
 
