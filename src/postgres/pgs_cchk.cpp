@@ -163,6 +163,15 @@ void pgs_column_checks::number_text(const column& c, const ole_variant& value) c
         value.append_utf8(m_text);
 }
 
+void pgs_column_checks::value_text(const column& c, const ole_variant& value) const {
+    if (value.vartype() != VT_DATE) {
+        number_text(c, value);
+        return;
+    }
+    m_text.clear();
+    pgs_append_date_text(value, m_text, c.date, c.fraction);
+}
+
 bool pgs_column_checks::fits_numeric(std::string_view digits, int point, int precision, int scale) noexcept {
     if (digits.empty()) return true;  // zero
     const int n = static_cast<int>(digits.size());
@@ -198,17 +207,12 @@ bool pgs_column_checks::takes_value(const column& c, const ole_variant& value) c
         return boolean_word(m_text);
     }
     case kind::name: {
-        if (vt == VT_BSTR) {
-            if (value.holds_utf8()) return value.utf8_view().size() <= c.length;
-            return tk_to_utf8(value.text_view()).size() <= c.length;
-        }
+        // Wide text has a UTF-8 form here (checked above).
+        if (vt == VT_BSTR)
+            return (value.holds_utf8() ? value.utf8_view().size() : pf_utf8::length(value.text_view())) <= c.length;
         // Any other value by the bytes of its text (bytes: their hexadecimal text).
         if (vt == VT_ARRAY_UI1) return false;
-        m_text.clear();
-        if (vt == VT_DATE)
-            pgs_append_date_text(value, m_text, c.date, c.fraction);
-        else
-            number_text(c, value);
+        value_text(c, value);
         return m_text.size() <= c.length;
     }
     case kind::bytea: {
@@ -253,13 +257,8 @@ std::size_t pgs_column_checks::text_length(const column& c, const ole_variant& v
         const pf_safearray* a = value.get_var().array;
         return 2 + 2 * ((a && a->dims == 1) ? a->count : 0);  // "\x" and two hexadecimal digits a byte
     }
-    if (vt == VT_DATE) {
-        m_text.clear();
-        pgs_append_date_text(value, m_text, c.date, c.fraction);
-        return m_text.size();
-    }
-    if (!pf_is_number_type(vt)) return 0;
-    number_text(c, value);
+    if (vt != VT_DATE && !pf_is_number_type(vt)) return 0;
+    value_text(c, value);
     return m_text.size();
 }
 
@@ -289,10 +288,8 @@ std::wstring pgs_column_checks::why_not(std::size_t i, const ole_variant& value)
     if (c.what == kind::name)
         return L"The value of " + column_name + L" is longer than the " + std::to_wstring(c.length) + L" bytes a " +
                type + L" holds";
-    if (value.vartype() == VT_BSTR && c.what == kind::boolean) {
-        m_text = value.holds_utf8() ? std::string(value.utf8_view()) : tk_to_utf8(value.text_view());
-        return L"The text '" + tk_utf8_to_unicode(m_text) + L"' of " + column_name + L" is no boolean";
-    }
+    if (value.vartype() == VT_BSTR && c.what == kind::boolean)
+        return L"The text '" + std::wstring(value.text_view()) + L"' of " + column_name + L" is no boolean";
     number_text(c, value);
     const std::wstring shown = L"The value " + std::wstring(m_text.begin(), m_text.end()) + L" of " + column_name;
     if (c.what == kind::numeric)

@@ -110,6 +110,8 @@ private:
     bool takes_value(const column& c, const ole_variant& value) const;
     // A number's text as the COPY sends it, into m_text.
     void number_text(const column& c, const ole_variant& value) const;
+    // A date's text in the column's form, any other value's as number_text.
+    void value_text(const column& c, const ole_variant& value) const;
     // Characters of the value's text as the COPY sends it; text without a
     // UTF-8 form is refused before.
     std::size_t text_length(const column& c, const ole_variant& value) const;

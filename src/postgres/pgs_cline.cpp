@@ -188,15 +188,8 @@ void pgs_append_date_text(const ole_variant& value, std::string& out, int date, 
     out.append(buf, static_cast<std::size_t>(o - buf));
 }
 
-void pgs_copy_buffer::add_bytes(const ole_variant& value) {
+void pgs_copy_buffer::put_hex(const unsigned char* data, std::size_t n) {
     // bytea hex form "\x0102..."; its backslash is doubled for COPY.
-    const pf_safearray* a = value.get_var().array;
-    const std::size_t n = (a && a->dims == 1) ? a->count : 0;
-    if (n >= m_piece_size) {
-        m_buf.append("\\\\x", 3);
-        m_pieces.add(m_buf.size(), a->data(), n, 1, hex_slice);
-        return;
-    }
     const std::size_t old = m_buf.size();
     m_buf.reserve(old + 4 + 2 * n);  // the line feed too: a huge value is not doubled by it
     m_buf.resize(old + 3 + 2 * n);
@@ -204,20 +197,27 @@ void pgs_copy_buffer::add_bytes(const ole_variant& value) {
     o[0] = '\\';
     o[1] = '\\';
     o[2] = 'x';
-    if (n) pf_hex_encode(a->data(), n, o + 3);
+    if (n) pf_hex_encode(data, n, o + 3);
+}
+
+void pgs_copy_buffer::add_hex(const unsigned char* data, std::size_t n) {
+    if (n < m_piece_size) {
+        put_hex(data, n);
+        return;
+    }
+    m_buf.append("\\\\x", 3);
+    m_pieces.add(m_buf.size(), data, n, 1, hex_slice);
+}
+
+void pgs_copy_buffer::add_bytes(const ole_variant& value) {
+    const pf_safearray* a = value.get_var().array;
+    add_hex(a ? a->data() : nullptr, (a && a->dims == 1) ? a->count : 0);
 }
 
 void pgs_copy_buffer::add_text_bytes(const ole_variant& value, const pgs_text_form& form) {
     if (value.holds_utf8()) {
         const std::string_view text = value.utf8_view();
-        m_buf.append("\\\\x", 3);
-        if (text.size() >= m_piece_size) {
-            m_pieces.add(m_buf.size(), text.data(), text.size(), 1, hex_slice);
-            return;
-        }
-        const std::size_t old = m_buf.size();
-        m_buf.resize(old + 2 * text.size());
-        pf_hex_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), m_buf.data() + old);
+        add_hex(reinterpret_cast<const unsigned char*>(text.data()), text.size());
         return;
     }
     // Wide text, a number or a date: its text (checked as any text is), then its bytes.
@@ -235,10 +235,8 @@ void pgs_copy_buffer::add_text_bytes(const ole_variant& value, const pgs_text_fo
         one.add(value);
         text = one.text();
     }
-    m_buf.append("\\\\x", 3);
-    const std::size_t old = m_buf.size();
-    m_buf.resize(old + 2 * text.size());
-    pf_hex_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), m_buf.data() + old);
+    // Written here: the text ends with this call.
+    put_hex(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 void pgs_copy_buffer::add(const ole_variant& value, const pgs_text_form& form) {

@@ -92,6 +92,11 @@ private:
         if (!m_first) m_buf.push_back('\t');
         m_first = false;
     }
+    // Bytes as bytea's hex text: put_hex writes it into the line; add_hex
+    // leaves bytes that live as long as the row (a value's own) to a piece
+    // when they are many.
+    void put_hex(const unsigned char* data, std::size_t n);
+    void add_hex(const unsigned char* data, std::size_t n);
     void add_bytes(const ole_variant& value);
     // The UTF-8 bytes of a value's text, as a bytea reads them.
     void add_text_bytes(const ole_variant& value, const pgs_text_form& form);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/pf_dec.h"
+#include "platform/pf_num.h"
 #include "platform/pf_vtype.h"
 #include "postgres/pgs_ftd.h"
 #include "variant/ole_var.h"
@@ -50,11 +51,8 @@ void pgs_append_real_text(const ole_variant& value, std::string& out, bool as_fl
         return;
     }
     // The shortest digits that read back as the same float or double.
-    char buf[64];
-    const std::to_chars_result r =
-        single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(x), std::chars_format::scientific)
-               : std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+    char buf[pf_num_max_text];
+    std::string_view s(buf, single ? pf_format_r4(static_cast<float>(x), buf) : pf_format_r8(x, buf));
     if (s.front() == '-') {
         out += '-';
         s.remove_prefix(1);

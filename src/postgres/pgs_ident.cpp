@@ -1,17 +1,11 @@
 #include "postgres/pgs_ident.h"
 
-#include <cstdint>
-
 #include "platform/pf_utf8.h"
 #include "postgres/pgs_exc.h"
 #include "tk/tk_quote.h"
 #include "tk/tk_utils.h"
 
-std::size_t pgs_utf8_size(std::wstring_view name) noexcept {
-    std::size_t n = 0;
-    for (wchar_t c : name) n += pf_utf8::length(static_cast<std::uint32_t>(c));
-    return n;
-}
+std::size_t pgs_utf8_size(std::wstring_view name) noexcept { return pf_utf8::length(name); }
 
 std::string pgs_fold_name(std::wstring_view name) {
     std::string s = tk_to_utf8(name);

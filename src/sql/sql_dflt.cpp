@@ -61,14 +61,26 @@ bool is_quoted_literal(std::wstring_view s) {
     return false;
 }
 
-// s past a character set introducer at its front (_binary'ab'), when a string follows it.
-std::wstring_view past_introducer(std::wstring_view s) {
-    if (s.empty() || s[0] != L'_') return s;
+// The length of the "_charset" of a character set introducer at the front
+// of s (ASCII letters, digits and _ after the _); 0 when s starts with none.
+template <class C>
+std::size_t introducer_length(std::basic_string_view<C> s) {
+    if (s.empty() || s[0] != C('_')) return 0;
     std::size_t end = 1;
-    while (end < s.size() && (is_digit(s[end]) || (lower(s[end]) >= L'a' && lower(s[end]) <= L'z') || s[end] == L'_'))
+    while (end < s.size() && ((s[end] >= C('a') && s[end] <= C('z')) || (s[end] >= C('A') && s[end] <= C('Z')) ||
+                              (s[end] >= C('0') && s[end] <= C('9')) || s[end] == C('_')))
         ++end;
-    if (end < s.size() && s[end] == L' ') ++end;
-    return end > 1 && end < s.size() && s[end] == L'\'' ? s.substr(end) : s;
+    return end;
+}
+
+// s past a character set introducer at its front (_binary'ab', _utf8mb4 'x'),
+// when a string follows it.
+template <class C>
+std::basic_string_view<C> past_introducer(std::basic_string_view<C> s) {
+    std::size_t end = introducer_length(s);
+    if (end == 0) return s;
+    if (end < s.size() && s[end] == C(' ')) ++end;
+    return end > 1 && end < s.size() && s[end] == C('\'') ? s.substr(end) : s;
 }
 
 // b'0101', x'4142', 0x4142.
@@ -131,11 +143,15 @@ sql_default_kind sql_default_from_quoted(std::wstring_view column_default) {
     return computed_kind(s);
 }
 
-sql_default_kind sql_default_from_show_columns(std::wstring_view text, std::string_view extra, bool date_column) {
+bool sql_default_is_generated(std::string_view extra) {
     std::string marks(extra);
     for (char& c : marks)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (marks.find("default_generated") != std::string::npos) {
+    return marks.find("default_generated") != std::string::npos;
+}
+
+sql_default_kind sql_default_from_show_columns(std::wstring_view text, std::string_view extra, bool date_column) {
+    if (sql_default_is_generated(extra)) {
         const sql_default_kind kind = computed_kind(text);
         if (kind != sql_default_kind::expression) return kind;
         return sql_generated_literal(tk_to_utf8(text)) ? sql_default_kind::literal : sql_default_kind::expression;
@@ -240,16 +256,6 @@ std::string_view after_default(std::string_view def) {
     return {};
 }
 
-// s past a character set introducer at its front (_binary 'ab', _utf8mb4'x'),
-// when a string follows it.
-std::string_view past_introducer(std::string_view s) {
-    if (s.empty() || s[0] != '_') return s;
-    std::size_t end = 1;
-    while (end < s.size() && is_word_char(s[end]) && static_cast<unsigned char>(s[end]) < 0x80) ++end;
-    if (end < s.size() && s[end] == ' ') ++end;
-    return end > 1 && end < s.size() && s[end] == '\'' ? s.substr(end) : s;
-}
-
 // The literal at the front of s: a quoted string (after an optional _binary),
 // or a hexadecimal literal up to the next blank or comma.
 std::string_view literal_at_front(std::string_view s) {
@@ -352,9 +358,7 @@ std::optional<std::string> sql_generated_literal(std::string_view shown) {
     }
     // A string, after a character set introducer or none.
     std::string_view charset;
-    if (!s.empty() && s[0] == '_') {
-        std::size_t end = 1;
-        while (end < s.size() && is_word_char(s[end]) && static_cast<unsigned char>(s[end]) < 0x80) ++end;
+    if (const std::size_t end = introducer_length(s)) {
         charset = s.substr(1, end - 1);
         s = pf_trim_start(s.substr(end), pf_blanks::space);
     }

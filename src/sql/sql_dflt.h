@@ -40,6 +40,10 @@ sql_default_kind sql_default_from_quoted(std::wstring_view column_default);
 // only CURRENT_TIMESTAMP, on date and time columns. extra in any case.
 sql_default_kind sql_default_from_show_columns(std::wstring_view text, std::string_view extra, bool date_column);
 
+// Whether SHOW COLUMNS's Extra (in any case) marks the default as an
+// expression, DEFAULT_GENERATED.
+bool sql_default_is_generated(std::string_view extra);
+
 // The bytes of one literal as the server prints a default: a string in single
 // quotes with '' and backslash escapes inside ('it''s', 'a\0b'), optionally
 // after a _binary introducer, or hexadecimal (X'4142', 0x4142). None for

@@ -556,7 +556,7 @@ sql_table::exact_defaults sql_table::read_float_defaults(sql_database& db, sql_t
     for (columns.reset(); !columns.is_eof(); columns.next()) {
         const udb_record& row = *columns.get_item();
         if (row.size() < 6 || row[4].is_empty_or_null()) continue;
-        if (lower_ascii(row[5].to_string()).find("default_generated") != std::string::npos) continue;
+        if (sql_default_is_generated(row[5].to_string())) continue;
         if (is_float_type(lower_ascii(row[1].to_string()))) names.push_back(tk_to_utf8(row[0].to_wstring()));
     }
     if (names.empty()) return exact;
@@ -648,8 +648,7 @@ void sql_table::refine_default(t_ftd& col, const std::optional<std::string>& sho
     std::wstring def = shown && is_text(*shown) ? tk_utf8_to_unicode(*shown) : std::wstring();
     // A constant in DEFAULT (...), which MySQL shows as an expression.
     std::optional<std::string> generated;
-    if (shown && lower_ascii(extra).find("default_generated") != std::string::npos)
-        generated = sql_generated_literal(*shown);
+    if (shown && sql_default_is_generated(extra)) generated = sql_generated_literal(*shown);
     const std::wstring* quoted = nullptr;  // information_schema's form of it
     for (const auto& [name, text] : sources.quoted)
         if (udb_eq_nocase(name, col.name.str())) {

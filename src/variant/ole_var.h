@@ -146,9 +146,6 @@ private:
     void attach_wide(std::wstring_view text);
     template <class C>
     static ole_variant bytes_from_hex(const C* p, std::size_t n);
-    // Makes the n bytes written into the room the text when they are UTF-8
-    // without NUL; otherwise the value stays empty and, unless quietly, the
-    // conversion's exception is thrown.
 
     // Releases the payload and resets the side fields (the tag becomes VT_EMPTY).
     void release_payload() noexcept;

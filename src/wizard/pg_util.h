@@ -38,8 +38,8 @@ std::string vek_box_paragraph(std::string_view text);
 // The boxes about a profile name the file.
 std::string vek_profile_missing_text(std::string_view path);
 std::string vek_profile_unloadable_text(const std::wstring& path);
-// A profile named by the user: missing (told with its name) raises a level-1
-// tk_exception; false when it exists but does not load.
+// Whether the profile the user named is a file that can be read: a missing
+// one is told by its name (vek_profile_missing_text) before it is loaded.
 bool vek_profile_exists(const std::wstring& path);
 
 // The question before the whole destination database `dest`, which holds

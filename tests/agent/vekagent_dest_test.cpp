@@ -29,10 +29,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 const std::string not_conforming = "The structure of data source does not conform to the destination table.";
 
 db_cell cell(const char* text) { return text ? db_cell(text) : db_cell(); }

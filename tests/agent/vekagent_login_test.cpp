@@ -21,10 +21,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 // The servers and databases, each password only when given.
 std::vector<std::string> login_args(const std::string& src, const std::string& dest,
                                     const std::optional<std::string>& my_password,
@@ -181,14 +177,24 @@ void mysql_root_exec(const std::string& sql) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("statement failed: " + sql);
 }
 
-TEST(VekagentLogin, ServerTakingSecureConnectionsOnlyIsReachedWithClientTlsSettings) {
+// A server pair of its own whose MySQL server takes secure connections only,
+// with a source database `db` of one table of two rows and its destination.
+struct tls_only_servers {
+    explicit tls_only_servers(const std::string& db)
+        : servers("--ssl-ca=" + certs.ca() + " --ssl-cert=" + certs.cert() + " --ssl-key=" + certs.key() +
+                      " --require-secure-transport=ON",
+                  "--ssl-ca=" + certs.ca()) {
+        mysql_root_exec("CREATE DATABASE " + db + "; CREATE TABLE " + db + ".t (id INT PRIMARY KEY, v VARCHAR(20)); " +
+                        "INSERT INTO " + db + ".t VALUES (1, 'one'), (2, 'two')");
+        pg_create_db(db);
+    }
     const test_certificates certs;
-    const own_servers servers("--ssl-ca=" + certs.ca() + " --ssl-cert=" + certs.cert() + " --ssl-key=" + certs.key() +
-                                  " --require-secure-transport=ON",
-                              "--ssl-ca=" + certs.ca());
-    mysql_root_exec("CREATE DATABASE vka_tls; CREATE TABLE vka_tls.t (id INT PRIMARY KEY, v VARCHAR(20)); "
-                    "INSERT INTO vka_tls.t VALUES (1, 'one'), (2, 'two')");
-    pg_create_db("vka_tls");
+    const own_servers servers;
+};
+
+TEST(VekagentLogin, ServerTakingSecureConnectionsOnlyIsReachedWithClientTlsSettings) {
+    const tls_only_servers tls("vka_tls");
+    const test_certificates& certs = tls.certs;
     const auto args = login_args("vka_tls", "vka_tls", mysql_test_server().password, pg_test_server().password);
 
     {
@@ -298,13 +304,8 @@ TEST(VekagentLogin, CommandLineUserAndPasswordKeepTheirBlanks) {
 // server that takes secure connections only; a VERIFY mode checks the
 // server's certificate, and an ssl-ca naming a missing file is named.
 TEST(VekagentLogin, ClientGroupTlsSettingsInTheClientsSpellings) {
-    const test_certificates certs;
-    const own_servers servers("--ssl-ca=" + certs.ca() + " --ssl-cert=" + certs.cert() + " --ssl-key=" + certs.key() +
-                                  " --require-secure-transport=ON",
-                              "--ssl-ca=" + certs.ca());
-    mysql_root_exec("CREATE DATABASE vka_tls2; CREATE TABLE vka_tls2.t (id INT PRIMARY KEY, v VARCHAR(20)); "
-                    "INSERT INTO vka_tls2.t VALUES (1, 'one'), (2, 'two')");
-    pg_create_db("vka_tls2");
+    const tls_only_servers tls("vka_tls2");
+    const test_certificates& certs = tls.certs;
     const auto args = login_args("vka_tls2", "vka_tls2", mysql_test_server().password, pg_test_server().password);
     const test_dir other("vka_tls_inc");
     const std::string included = other.write("tls.cnf", "[client]\nssl\n");

@@ -23,10 +23,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 // Control bytes that are not a line end: a terminal would act on them. The
 // log's lines end with CR LF, the console's with LF.
 bool has_raw_controls(std::string text) {

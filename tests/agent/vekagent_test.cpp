@@ -26,10 +26,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 // A source database of its own per test; the tests make the destination.
 constexpr scratch_options no_dest{.create_dest = false};
 
@@ -557,23 +553,6 @@ TEST(VekagentConversion, ProfileAndTableListReplacingItsTables) {
 }
 
 // ---------------------------------------------------------------- definitions only, line order, mode 0 checks
-
-// A profile for both test servers (its PostgreSQL port comes from PGPORT).
-struct profile_spec {
-    std::string src, dest;
-    std::string generic;   // lines added to "Generic settings"
-    std::string selected;  // "Selected Tables": bare table names, or name=SQL for a query
-};
-
-std::string write_profile(const test_dir& dir, const std::string& file, const profile_spec& p) {
-    const server_address my = mysql_test_server();
-    const server_address pg = pg_test_server();
-    return dir.write(file, "[Generic settings]\r\nsrc=" + p.src + "\r\ndest=" + p.dest + "\r\n" + p.generic +
-                               "\r\n[MySQL settings]\r\nhost=" + my.host + "\r\nuser=" + my.user +
-                               "\r\npassword=" + my.password + "\r\nport=" + std::to_string(my.port) +
-                               "\r\n\r\n[Selected Tables]\r\n" + p.selected + "\r\n[pgs settings]\r\nhost=" + pg.host +
-                               "\r\nuser=" + pg.user + "\r\npassword=" + pg.password + "\r\n");
-}
 
 // Profiles carry no PostgreSQL port: the client library takes PGPORT.
 class pgport_env {

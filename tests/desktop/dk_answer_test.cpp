@@ -61,15 +61,6 @@ protected:
         pg_exec(s.dest(), "CREATE TABLE other (x INT)");
     }
 
-    // The databases page with both names typed in; the destination exists.
-    void open_databases_page() {
-        open_wizard(true);
-        go_to(databases_index);
-        ASSERT_TRUE(settled_on(databases_index));
-        controls(databases_index).set_text(dbs_id::source, s.src());
-        controls(databases_index).set_text(dbs_id::dest, s.dest());
-    }
-
     bool answered_on(int index) {
         return soon([&] { return script.done(); }, 20000) && settled_on(index);
     }
@@ -88,7 +79,7 @@ protected:
 // dialog once it has the keyboard, or nothing. The question is never asked
 // twice, nor over the tables page.
 TEST_F(KeyboardAnswerTest, return_typed_ahead_presses_next_once_and_asks_once) {
-    ASSERT_NO_FATAL_FAILURE(open_databases_page());
+    ASSERT_NO_FATAL_FAILURE(open_databases_page(s));
     overwrite_watch watch([this] { return shell->current_index(); });
     // Where the keys left the wizard: in the overwrite dialog (1), in the
     // tables page's question, nothing being selected (2), or on the tables
@@ -147,7 +138,7 @@ TEST_F(KeyboardAnswerTest, return_typed_ahead_presses_next_once_and_asks_once) {
 // database; Alt+Y goes on in mode 0, and still nothing is dropped before
 // the run.
 TEST_F(KeyboardAnswerTest, the_entire_database_is_dropped_only_after_a_question_that_names_it) {
-    ASSERT_NO_FATAL_FAILURE(open_databases_page());
+    ASSERT_NO_FATAL_FAILURE(open_databases_page(s));
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         conv->set_mode(2);
@@ -193,7 +184,7 @@ TEST_F(KeyboardAnswerTest, a_run_of_the_definitions_alone_says_no_rows_were_copi
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         pg_exec(s.dest(), "DROP TABLE IF EXISTS films");
-        ASSERT_NO_FATAL_FAILURE(open_databases_page());
+        ASSERT_NO_FATAL_FAILURE(open_databases_page(s));
         controls(databases_index).focus(dbs_id::dest);
         dk_keys("alt+c");
         ASSERT_TRUE(soon([&] { return controls(databases_index).is_checked(dbs_id::tab_def); }));

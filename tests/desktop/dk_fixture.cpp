@@ -10,6 +10,8 @@
 
 #include <sstream>
 
+#include "wizard/pg_dbs.h"
+
 extern char** environ;
 
 namespace {
@@ -96,6 +98,14 @@ void DesktopTest::open_wizard(bool servers) {
     if (servers) connect_servers();
     ASSERT_TRUE(shell->open());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shell->sheet()));
+}
+
+void DesktopTest::open_databases_page(const scratch_dbs& dbs) {
+    open_wizard(true);
+    go_to(databases_index);
+    ASSERT_TRUE(settled_on(databases_index));
+    controls(databases_index).set_text(dbs_id::source, dbs.src());
+    controls(databases_index).set_text(dbs_id::dest, dbs.dest());
 }
 
 bool DesktopTest::settled_on(int index) {

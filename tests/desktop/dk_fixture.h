@@ -14,6 +14,7 @@
 
 #include "gui2/g_focus.h"
 #include "gui2/g_qt_pres.h"
+#include "support/agent_db.h"
 #include "wizard/wz_fixture.h"
 
 // Types `keys` ("alt+m", "Return", "Tab") as a user would, through the X
@@ -82,6 +83,10 @@ protected:
     // The page with that index is shown, no dialog is open and the sheet has
     // the keyboard, in Qt and in the X server alike.
     bool settled_on(int index);
+
+    // The wizard with both servers connected, on the databases page with the
+    // names of `dbs` typed in.
+    void open_databases_page(const scratch_dbs& dbs);
 
     g_qt_presenter presenter;
 };

@@ -22,15 +22,6 @@ namespace {
 
 class KeyboardTest : public DesktopTest {
 protected:
-    // The databases page with both names typed in; the destination exists.
-    void open_databases_page() {
-        open_wizard(true);
-        go_to(databases_index);
-        ASSERT_TRUE(settled_on(databases_index));
-        controls(databases_index).set_text(dbs_id::source, s.src());
-        controls(databases_index).set_text(dbs_id::dest, s.dest());
-    }
-
     QWidget* control(int index, int id) { return &controls(index).at(id); }
 
     // The page's Alt letter `letter` takes the keyboard to `target`: the
@@ -56,7 +47,7 @@ std::function<bool()> open_and_active() {
 }
 
 TEST_F(KeyboardTest, the_overwrite_dialog_answered_by_keys_leaves_the_tables_pages_letters_working) {
-    ASSERT_NO_FATAL_FAILURE(open_databases_page());
+    ASSERT_NO_FATAL_FAILURE(open_databases_page(s));
     for (int round = 0; round < 15; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         controls(databases_index).focus(dbs_id::dest);
@@ -73,7 +64,7 @@ TEST_F(KeyboardTest, the_overwrite_dialog_answered_by_keys_leaves_the_tables_pag
 }
 
 TEST_F(KeyboardTest, each_dialog_of_the_pages_gives_the_keyboard_back) {
-    ASSERT_NO_FATAL_FAILURE(open_databases_page());
+    ASSERT_NO_FATAL_FAILURE(open_databases_page(s));
     QWidget* const dest = control(databases_index, dbs_id::dest);
     QWidget* const source = control(databases_index, dbs_id::source);
     // The letters work before any dialog.

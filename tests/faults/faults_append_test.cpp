@@ -19,17 +19,6 @@ namespace {
 
 constexpr int exit_failed = 255;  // exit(-1)
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out.substr(0, 4000) + "--- stderr\n" +
-           r.err.substr(0, 4000);
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
-    return n;
-}
-
 class append_dbs : public scratch_dbs {
 public:
     explicit append_dbs(const std::string& tag) : scratch_dbs("fa_" + tag, {.unique = true}) {}

@@ -21,11 +21,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out.substr(0, 4000) + "--- stderr\n" +
-           r.err.substr(0, 4000);
-}
-
 class column_dbs : public scratch_dbs {
 public:
     explicit column_dbs(const std::string& tag) : scratch_dbs("fcol_" + tag, {.unique = true}) {}

@@ -34,11 +34,6 @@ const std::string marker = "keep_me";
 const std::set<std::string> untouched = {marker};
 const std::set<std::string> all_tables = {"t_a", "t_b", "t_c"};
 
-std::string show(const agent_result& r) {
-    auto cut = [](const std::string& s) { return s.size() > 2000 ? s.substr(0, 2000) + "..." : s; };
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + cut(r.out) + "--- stderr\n" + cut(r.err);
-}
-
 // Deterministic bytes that are not UTF-8 text (every line holds a lead byte
 // without its continuation), with a few line feeds among them.
 std::string binary_garbage() {

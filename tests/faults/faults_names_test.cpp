@@ -20,13 +20,11 @@
 
 #include "support/agent_db.h"
 #include "support/agent_proc.h"
+#include "support/scoped_env.h"
+#include "support/test_dir.h"
 #include "support/test_servers.h"
 
 namespace {
-
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
 
 // A MySQL source database and a PostgreSQL destination of the given names,
 // both made fresh and dropped at the end; each run writes a log file.
@@ -66,12 +64,6 @@ std::string rep(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
     return out;
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 std::string l64(char fill, const std::string& tail) { return std::string(64 - tail.size(), fill) + tail; }
@@ -433,25 +425,14 @@ TEST(FaultsNames, profile_selection_with_hostile_names) {
     for (const name_case& c : picked) make_table(dbs.my, c.source);
     make_table(dbs.my, "victim");
 
-    const server_address my = mysql_test_server();
-    const server_address pg = pg_test_server();
-    std::string text = "[Generic settings]\r\nsrc=" + dbs.src() + "\r\ndest=" + dbs.dest() +
-                       "\r\nmode=0\r\n"
-                       "[MySQL settings]\r\nhost=" +
-                       my.host + "\r\nuser=" + my.user + "\r\npassword=" + my.password +
-                       "\r\nport=" + std::to_string(my.port) + "\r\n[pgs settings]\r\nhost=" + pg.host +
-                       "\r\nuser=" + pg.user + "\r\npassword=" + pg.password + "\r\n[Selected Tables]\r\n";
-    for (const name_case& c : picked) text += c.source + "\r\n";
-    const std::string file = "/tmp/fnam_prof_" + std::to_string(::getpid()) + ".vek";
-    FILE* f = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    std::string selected;
+    for (const name_case& c : picked) selected += c.source + "\r\n";
+    const test_dir dir("fnam_prof");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = write_profile(dir, "p.vek", {dbs.src(), dbs.dest(), "mode=0\r\n", selected});
 
-    setenv("PGPORT", std::to_string(pg.port).c_str(), 1);
+    const scoped_env port("PGPORT", std::to_string(pg_test_server().port));
     const agent_result r = run_agent({"--profile=" + file}, 120);
-    unsetenv("PGPORT");
-    std::remove(file.c_str());
     ASSERT_EQ(r.status, 0) << show(r);
     std::set<std::string> want;
     for (const name_case& c : picked) want.insert("public." + c.dest);

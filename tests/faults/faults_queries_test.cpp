@@ -20,10 +20,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 TEST(FaultsQueries, StatementsThatAreNoQueriesAreReportedAndChangeNothing) {
     scratch_dbs dbs("fqry_statements");
     const std::string other = dbs.name() + "_other";
@@ -49,21 +45,15 @@ TEST(FaultsQueries, StatementsThatAreNoQueriesAreReportedAndChangeNothing) {
         {"q_truncate", "TRUNCATE victim"},
         {"q_two_statements", "SELECT 1; DROP TABLE victim"},
     };
-    const server_address m = mysql_test_server();
-    const server_address p = pg_test_server();
-    std::string profile = "[Generic settings]\r\ndest=" + dbs.dest() + "\r\nmode=1\r\nsrc=" + dbs.src() +
-                          "\r\n\r\n[MySQL settings]\r\nhost=" + m.host + "\r\npassword=" + m.password +
-                          "\r\nport=" + std::to_string(m.port) + "\r\nuser=" + m.user + "\r\n\r\n[Selected Tables]\r\n";
-    for (const auto& [name, sql] : bad) profile += name + "=" + sql + "\r\n";
-    profile += "q_good=SELECT id, v FROM victim WHERE id > 1\r\nvictim\r\n\r\n[pgs settings]\r\nhost=" + p.host +
-               "\r\npassword=" + p.password + "\r\nuser=" + p.user + "\r\n";
+    std::string selected;
+    for (const auto& [name, sql] : bad) selected += name + "=" + sql + "\r\n";
+    selected += "q_good=SELECT id, v FROM victim WHERE id > 1\r\nvictim\r\n";
     std::vector<std::string> args = dbs.agent_args();
-    args.push_back("--profile=" + dir.write("p.vek", profile));
+    args.push_back("--profile=" + write_profile(dir, "p.vek", {dbs.src(), dbs.dest(), "mode=1\r\n", selected}));
     std::vector<std::string> mode_0_args = dbs.agent_args();
-    mode_0_args.push_back("--profile=" +
-                          dir.write("p0.vek", std::string(profile).replace(profile.find("mode=1"), 6, "mode=0")));
+    mode_0_args.push_back("--profile=" + write_profile(dir, "p0.vek", {dbs.src(), dbs.dest(), "mode=0\r\n", selected}));
     // A profile holds no PostgreSQL port: the client library's variable names it.
-    ::setenv("PGPORT", std::to_string(p.port).c_str(), 1);
+    ::setenv("PGPORT", std::to_string(pg_test_server().port).c_str(), 1);
 
     const agent_result r = run_agent(args, 120);
 

@@ -39,10 +39,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 std::string read_text(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream s;

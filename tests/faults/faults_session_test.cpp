@@ -24,14 +24,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
-bool is_mariadb(mysql_admin& my) {
-    return my.query("SELECT VERSION()")[0][0].value_or("").find("MariaDB") != std::string::npos;
-}
-
 // A table of `rows` rows (at most 100,000): id 1..rows and a text.
 void make_table(mysql_admin& my, const std::string& name, int rows) {
     my.exec("CREATE TABLE " + name + " (id INT PRIMARY KEY, v VARCHAR(20))");
@@ -56,15 +48,10 @@ void make_table(mysql_admin& my, const std::string& name, int rows) {
 // client library's variable, which the caller sets, names it.
 std::vector<std::string> profile_args(const scratch_dbs& dbs, const test_dir& dir,
                                       const std::vector<std::string>& selected) {
-    const server_address m = mysql_test_server();
-    const server_address p = pg_test_server();
-    std::string profile = "[Generic settings]\r\ndest=" + dbs.dest() + "\r\nmode=1\r\nsrc=" + dbs.src() +
-                          "\r\n\r\n[MySQL settings]\r\nhost=" + m.host + "\r\npassword=" + m.password +
-                          "\r\nport=" + std::to_string(m.port) + "\r\nuser=" + m.user + "\r\n\r\n[Selected Tables]\r\n";
-    for (const std::string& line : selected) profile += line + "\r\n";
-    profile += "\r\n[pgs settings]\r\nhost=" + p.host + "\r\npassword=" + p.password + "\r\nuser=" + p.user + "\r\n";
+    std::string lines;
+    for (const std::string& line : selected) lines += line + "\r\n";
     std::vector<std::string> args = dbs.agent_args();
-    args.push_back("--profile=" + dir.write("p.vek", profile));
+    args.push_back("--profile=" + write_profile(dir, "p.vek", {dbs.src(), dbs.dest(), "mode=1\r\n", lines}));
     return args;
 }
 
@@ -81,7 +68,7 @@ TEST(FaultsSession, no_global_limit_cuts_or_ends_a_read) {
     own_servers servers;
     scratch_dbs dbs("fses_limits");
     make_table(dbs.my, "big", 20000);
-    const bool mariadb = is_mariadb(dbs.my);
+    const bool mariadb = mysql_test_server_is_mariadb();
     struct limit_case {
         const char* label;
         std::string set;    // the global that would cut or fail the read
@@ -186,7 +173,7 @@ TEST(FaultsSession, a_value_the_server_sent_cut_or_changed_refuses_its_table) {
 TEST(FaultsSession, a_json_document_over_max_allowed_packet_refuses_its_table) {
     own_servers servers;
     scratch_dbs dbs("fses_json");
-    if (is_mariadb(dbs.my)) GTEST_SKIP() << "MariaDB stores JSON as text and sends it as stored";
+    if (mysql_test_server_is_mariadb()) GTEST_SKIP() << "MariaDB stores JSON as text and sends it as stored";
     dbs.my.exec("CREATE TABLE doc (id INT PRIMARY KEY, j JSON)");
     dbs.my.exec("INSERT INTO doc VALUES (1, JSON_ARRAY('small')), (2, JSON_ARRAY(REPEAT('x', 600000), "
                 "REPEAT('y', 600000)))");

@@ -18,10 +18,6 @@
 
 namespace {
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 std::string write_tab_file(const std::string& label, const std::string& text) {
     const std::string file = "/tmp/fset_" + label + "_" + std::to_string(::getpid()) + ".txt";
     FILE* f = std::fopen(file.c_str(), "wb");

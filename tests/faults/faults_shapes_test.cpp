@@ -15,6 +15,7 @@
 
 #include "support/agent_db.h"
 #include "support/agent_proc.h"
+#include "support/scoped_env.h"
 #include "support/test_dir.h"
 #include "support/test_servers.h"
 
@@ -22,40 +23,22 @@ namespace {
 
 constexpr int exit_failed = 255;  // exit(-1)
 
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out.substr(0, 4000) + "--- stderr\n" +
-           r.err.substr(0, 4000);
-}
-
 // A source database in MySQL and its destination in PostgreSQL, both made
 // for one test (names carry the process id: runs may share the servers).
 class shape_dbs : public scratch_dbs {
 public:
-    explicit shape_dbs(const std::string& tag) : scratch_dbs("fs_" + tag, {.unique = true}) {
-        const db_rows v = my.query("SELECT VERSION()");
-        m_mariadb = !v.empty() && v[0][0] && v[0][0]->find("MariaDB") != std::string::npos;
-    }
+    explicit shape_dbs(const std::string& tag) : scratch_dbs("fs_" + tag, {.unique = true}) {}
 
-    bool mariadb() const { return m_mariadb; }
+    bool mariadb() const { return mysql_test_server_is_mariadb(); }
     agent_result run(const std::vector<std::string>& options = {"--mode=0"}) {
         return run_agent(agent_args(options), 300);
     }
     // The same through a profile whose "Selected Tables" are `selected`
     // (bare table names, or name=SQL for a named query).
     agent_result run_selected(const std::string& selected, const std::string& settings = "") {
-        const server_address my_server = mysql_test_server();
-        const server_address pg_server = pg_test_server();
-        const std::string profile = m_dir.write(
-            "run.vek", "[Generic settings]\r\nsrc=" + src() + "\r\ndest=" + dest() + "\r\nmode=0\r\n" + settings +
-                           "\r\n[MySQL settings]\r\nhost=" + my_server.host + "\r\nuser=" + my_server.user +
-                           "\r\npassword=" + my_server.password + "\r\nport=" + std::to_string(my_server.port) +
-                           "\r\n\r\n[Selected Tables]\r\n" + selected + "\r\n[pgs settings]\r\nhost=" + pg_server.host +
-                           "\r\nuser=" + pg_server.user + "\r\npassword=" + pg_server.password + "\r\n");
-        // A profile carries no PostgreSQL port: the client library takes PGPORT.
-        ::setenv("PGPORT", std::to_string(pg_server.port).c_str(), 1);
-        agent_result r = run_agent({"--profile=" + profile}, 300);
-        ::unsetenv("PGPORT");
-        return r;
+        const std::string profile = write_profile(m_dir, "run.vek", {src(), dest(), "mode=0\r\n" + settings, selected});
+        const scoped_env port("PGPORT", std::to_string(pg_test_server().port));
+        return run_agent({"--profile=" + profile}, 300);
     }
     db_rows pg(const std::string& sql) { return pg_query(dest(), sql); }
     // data_type (udt_name for arrays), column_default, is_nullable of each column, in order.
@@ -67,7 +50,6 @@ public:
     }
 
 private:
-    bool m_mariadb = false;
     test_dir m_dir{"fs_profile"};
 };
 

@@ -19,23 +19,13 @@
 
 #include "support/agent_db.h"
 #include "support/agent_proc.h"
+#include "support/scoped_env.h"
 #include "support/test_dir.h"
 #include "support/test_servers.h"
 
 namespace {
 
 constexpr int exit_failed = 255;  // exit(-1)
-
-std::string show(const agent_result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out.substr(0, 4000) + "--- stderr\n" +
-           r.err.substr(0, 4000);
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
-    return n;
-}
 
 std::string cell_text(const db_cell& c) { return c ? "'" + *c + "'" : "NULL"; }
 
@@ -61,19 +51,9 @@ public:
     // The same through a profile whose "Selected Tables" are `selected`
     // (bare table names, or name=SQL for a named query).
     agent_result convert_selected(const std::string& selected) {
-        const server_address my_server = mysql_test_server();
-        const server_address pg_server = pg_test_server();
-        const std::string profile = m_dir.write(
-            "run.vek", "[Generic settings]\r\nsrc=" + src() + "\r\ndest=" + dest() + "\r\nmode=0\r\n\r\n" +
-                           "[MySQL settings]\r\nhost=" + my_server.host + "\r\nuser=" + my_server.user +
-                           "\r\npassword=" + my_server.password + "\r\nport=" + std::to_string(my_server.port) +
-                           "\r\n\r\n[Selected Tables]\r\n" + selected + "\r\n[pgs settings]\r\nhost=" + pg_server.host +
-                           "\r\nuser=" + pg_server.user + "\r\npassword=" + pg_server.password + "\r\n");
-        // A profile carries no PostgreSQL port: the client library takes PGPORT.
-        ::setenv("PGPORT", std::to_string(pg_server.port).c_str(), 1);
-        agent_result r = run_agent({"--profile=" + profile}, 300);
-        ::unsetenv("PGPORT");
-        return r;
+        const std::string profile = write_profile(m_dir, "run.vek", {src(), dest(), "mode=0\r\n", selected});
+        const scoped_env port("PGPORT", std::to_string(pg_test_server().port));
+        return run_agent({"--profile=" + profile}, 300);
     }
     db_rows pg(const std::string& sql) { return pg_query(name(), sql); }
 

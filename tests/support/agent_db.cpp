@@ -2,7 +2,18 @@
 
 #include <unistd.h>
 
+#include "support/test_dir.h"
 #include "support/test_servers.h"
+
+std::string write_profile(const test_dir& dir, const std::string& file, const profile_spec& p) {
+    const server_address my = mysql_test_server();
+    const server_address pg = pg_test_server();
+    return dir.write(file, "[Generic settings]\r\nsrc=" + p.src + "\r\ndest=" + p.dest + "\r\n" + p.generic +
+                               "\r\n[MySQL settings]\r\nhost=" + my.host + "\r\nuser=" + my.user +
+                               "\r\npassword=" + my.password + "\r\nport=" + std::to_string(my.port) +
+                               "\r\n\r\n[Selected Tables]\r\n" + p.selected + "\r\n[pgs settings]\r\nhost=" + pg.host +
+                               "\r\nuser=" + pg.user + "\r\npassword=" + pg.password + "\r\n");
+}
 
 std::vector<std::string> agent_server_args(const std::vector<std::string>& extra) {
     const server_address my = mysql_test_server();

@@ -7,6 +7,18 @@
 
 #include "support/test_db.h"
 
+class test_dir;
+
+// A profile for both test servers. It holds no PostgreSQL port: the client
+// library takes PGPORT, which the test sets.
+struct profile_spec {
+    std::string src, dest;
+    std::string generic;   // lines added to "Generic settings" ("mode=0\r\n")
+    std::string selected;  // "Selected Tables" lines: bare table names, or name=SQL for a query
+};
+// Writes the profile to the file of that name in dir; its path.
+std::string write_profile(const test_dir& dir, const std::string& file, const profile_spec& p);
+
 // The arguments that name both test servers, followed by `extra`.
 std::vector<std::string> agent_server_args(const std::vector<std::string>& extra = {});
 

@@ -20,6 +20,25 @@
 
 namespace {
 
+std::string cut(const std::string& text) {
+    constexpr std::size_t most = 4000;
+    return text.size() > most ? text.substr(0, most) + "...\n" : text;
+}
+
+}  // namespace
+
+std::string show(const agent_result& r) {
+    return "status " + std::to_string(r.status) + "\n--- stdout\n" + cut(r.out) + "--- stderr\n" + cut(r.err);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
+    return n;
+}
+
+namespace {
+
 struct identity {
     unsigned uid, gid;
 };

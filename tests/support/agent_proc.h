@@ -18,6 +18,14 @@ struct agent_result {
     std::string err;
 };
 
+// A run as a failed check shows it: its status and both streams, each cut
+// after its first 4000 characters (a run may print a huge value).
+std::string show(const agent_result& r);
+
+// How many times `part` stands in `text` (an agent's output, a log),
+// counted without overlap.
+std::size_t count_of(const std::string& text, const std::string& part);
+
 // The arguments follow the program path. A run that takes longer than
 // `timeout_seconds` is killed and reported with status -1.
 agent_result run_agent(const std::vector<std::string>& args, int timeout_seconds = 600);
