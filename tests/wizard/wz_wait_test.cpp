@@ -25,6 +25,7 @@
 #include <sstream>
 #include <thread>
 
+#include "sql/sql_exc.h"
 #include "support/agent_db.h"
 #include "support/own_servers.h"
 #include "support/test_db.h"
@@ -261,6 +262,35 @@ TEST_F(WaitTest, next_on_a_connection_page_waits_for_a_silent_server_behind_the_
         EXPECT_EQ(shell->current_index(), p.index);
         // What was typed meanwhile reached no box of the page.
         EXPECT_EQ(line_texts(p.index), typed);
+    }
+}
+
+// A server that takes the connection and never says a word is given up by
+// the connect itself, at its timeout: the box comes then, and where it names
+// a time it names that one.
+TEST_F(WaitTest, next_on_a_connection_page_gives_up_on_a_silent_server_at_the_connect_timeout) {
+    start();
+    const auto timeout = std::chrono::seconds(sql_no_answer_exception::seconds);
+    const struct {
+        int index;
+        const char* says;
+    } pages[] = {{mysql_index, "did not answer within 10 seconds"}, {pgs_index, "timeout expired"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.index);
+        silent_port port;
+        go_to(p.index);
+        fill(p.index, true, "127.0.0.1", std::to_string(port.port()), "someone", "secret");
+        gui.presenter.boxes.clear();
+        const auto asked = std::chrono::steady_clock::now();
+        shell->press_next();
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        EXPECT_TRUE(port.called());
+        EXPECT_GE(waited, timeout - std::chrono::milliseconds(500));
+        EXPECT_LT(waited, timeout + std::chrono::seconds(3));
+        ASSERT_EQ(gui.presenter.boxes.size(), 1u);
+        EXPECT_NE(gui.presenter.boxes[0].text.toStdString().find(p.says), std::string::npos)
+            << gui.presenter.boxes[0].text.toStdString();
+        EXPECT_EQ(shell->current_index(), p.index);
     }
 }
 
