@@ -1,5 +1,11 @@
 #include "postgres/pgs_load.h"
 
+#include <libpq-fe.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/pf_sock.h"
 #include "postgres/pgs_edge.h"
 #include "tk/tk_log.h"
 
@@ -32,29 +38,42 @@ void pgs_table_load::abandon(const char* who) noexcept {
     // that the connection can take the rollback.
     m_copy.reset();
     tk_trace(2, "%s: rolling back", who);
+    bool raised = false;
     try {
-        // A ROLLBACK that fails is not raised: it fails when the connection is
-        // gone, and then the server has ended the transaction itself.
         m_work.tx().abort();
-        if (connection().libpqxx().is_open())
-            tk_trace(2, "%s: rolled back", who);
-        else
-            tk_trace(3,
-                     "%s: the rollback was not sent: the connection to the server is lost (the server rolls back "
-                     "what it had)",
-                     who);
-    } catch (const std::exception& e) {
-        tk_trace(3, "%s: the rollback failed: %s", who, e.what());
-        note_rollback_failure(e.what());
     } catch (...) {
-        tk_trace(3, "%s: the rollback failed: unknown error", who);
-        note_rollback_failure("unknown error");
+        raised = true;
     }
+    // libpqxx hands a ROLLBACK that failed to the connection's notice
+    // handlers instead of raising it: the session's state tells whether the
+    // transaction ended, and libpq's last error why not.
+    pg_conn* conn = connection().handle();
+    if (!conn || !connection().libpqxx().is_open() || PQstatus(conn) != CONNECTION_OK) {
+        // The server rolls back what a connection it lost had.
+        tk_trace(3,
+                 "%s: the rollback was not sent: the connection to the server is lost (the server rolls back "
+                 "what it had)",
+                 who);
+        return;
+    }
+    if (!raised && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+        tk_trace(2, "%s: rolled back", who);
+        return;
+    }
+    std::string_view cause = PQerrorMessage(conn);
+    while (!cause.empty() && (cause.back() == '\n' || cause.back() == ' ')) cause.remove_suffix(1);
+    if (cause.empty()) cause = "the transaction is still open";
+    tk_trace(3, "%s: the rollback failed: %.*s", who, static_cast<int>(cause.size()), cause.data());
+    note_rollback_failure(cause);
+    // A later statement on this connection would run inside the table's
+    // transaction and could commit what the load had half done: the
+    // connection is shut down instead, and the server rolls back.
+    if (!pf_socket_stop(PQsocket(conn)).stop()) tk_trace(3, "%s: the connection could not be shut down", who);
 }
 
-void pgs_table_load::note_rollback_failure(const char* cause) noexcept {
+void pgs_table_load::note_rollback_failure(std::string_view cause) noexcept {
     try {
-        connection().note_rollback_failure(std::string("The rollback of the table's load failed: ") + cause);
+        connection().note_rollback_failure("The rollback of the table's load failed: " + std::string(cause));
     } catch (...) {
         // No memory for the text: the trace has it.
     }

@@ -6,6 +6,7 @@
 // still open always ends before its transaction does. For src/postgres only.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "postgres/pgs_copy.h"
 #include "postgres/pgs_pqxx.h"
@@ -41,13 +42,14 @@ public:
     // (the server stores none of it), then the transaction rolls back, so
     // nothing of the table is kept. What the rollback came to goes to the
     // trace after `who`; a rollback that fails on a connection that stays
-    // open is kept on the connection with its cause, to be reported. Once
-    // committed or abandoned, does nothing.
+    // open is kept on the connection with its cause, to be reported, and the
+    // connection is shut down so that the server rolls back. Once committed
+    // or abandoned, does nothing.
     void abandon(const char* who) noexcept;
 
 private:
     // Kept on the connection, for the run to report with the table.
-    void note_rollback_failure(const char* cause) noexcept;
+    void note_rollback_failure(std::string_view cause) noexcept;
 
     pgs_work m_work;
     std::optional<pgs_copy_stream> m_copy;  // borrows m_work

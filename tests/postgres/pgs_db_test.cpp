@@ -1,6 +1,7 @@
 // The destination database against the real server: the table list, names
 // folded once and always quoted, create, drop and their errors.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 #include "postgres/pgs_tsrc.h"
 #include "support/trace_capture.h"
 #include "tk/tk_exc.h"
+#include "tk/tk_utils.h"
 #include "udb/udb_idx.h"
 
 class PgsDatabaseTest : public pgs_db_test {
@@ -174,6 +176,37 @@ TEST_F(PgsDatabaseTest, a_rollback_that_cannot_be_sent_is_traced_as_such) {
               std::string::npos)
         << lines;
     EXPECT_EQ(lines.find("rolled back\r\n"), std::string::npos) << lines;
+}
+
+// A rollback that fails on a connection that stays open (libpq refuses a
+// plain statement while the connection is in pipeline mode) is kept with its
+// cause for the run to report, and the connection is shut down, so that the
+// server rolls the table's unit back and no later statement runs inside it.
+TEST_F(PgsDatabaseTest, a_rollback_that_fails_is_kept_with_its_cause_and_nothing_of_the_unit_stays) {
+    peer("CREATE TABLE keep (x int); INSERT INTO keep VALUES (1)");
+    reopen();
+    const trace_capture trace(3);
+    m_db->begin_table(L"keep");
+    EXPECT_TRUE(m_db->delete_tab(L"keep"));
+    pg_conn* conn = m_engine->connection().handle();
+    ASSERT_EQ(PQenterPipelineMode(conn), 1);
+    m_db->end_table();
+    const std::string failure = tk_to_utf8(m_db->take_rollback_failure());
+    ASSERT_FALSE(failure.empty());
+    EXPECT_EQ(failure.rfind("The rollback of the table's load failed: ", 0), 0u) << failure;
+    EXPECT_NE(failure.find("pipeline mode"), std::string::npos) << failure;
+    EXPECT_EQ(failure.back(), 'e') << "no line break of libpq's left: " << failure;
+    EXPECT_TRUE(m_db->take_rollback_failure().empty());  // taken once
+    EXPECT_NE(trace.text().find("pgs_database::end_table: the rollback failed: "), std::string::npos) << trace.text();
+    // The drop's lock would keep the peer waiting were the transaction still open.
+    EXPECT_EQ(peer("SET lock_timeout = '10s'; SELECT count(*) FROM keep")[0][0].as<long long>(), 1);
+    // The connection is gone: a statement on it finds it lost.
+    PQexitPipelineMode(conn);
+    PGresult* answer = PQexec(conn, "SELECT 1");
+    EXPECT_NE(PQresultStatus(answer), PGRES_TUPLES_OK);
+    PQclear(answer);
+    m_db.reset();
+    m_engine->connect(m_server.host, m_server.user, m_server.password, "postgres", m_server.port);
 }
 
 // A table made from a source records it in its comment, with its creation:
