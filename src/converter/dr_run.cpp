@@ -45,13 +45,14 @@
 #include "tk/tk_utils.h"
 #include "udb/udb_db.h"
 #include "udb/udb_idx.h"
+#include "udb/udb_rec.h"
 #include "udb/udb_recs.h"
 
 namespace {
 const wchar_t* const not_conforming = L"The structure of data source does not conform to the destination table.";
 
-// Values the MySQL reader cannot carry over (the cell is left empty) reach
-// the error handler as record errors while the run lasts.
+// What the MySQL side reports without ending its table reaches the error
+// handler as an error of the run while the run lasts.
 class run_value_reporter : public sql_value_reporter {
 public:
     // before: called ahead of each report.
@@ -591,7 +592,12 @@ void dravik_convertor::copy_rows(error_handler& eh, const std::wstring& name, cn
         try {
             if (udb_record* rec = rows.get_item()) {
                 copy.dst->append_record(*rec);
-                // Values stored as NULL as their columns cannot hold them.
+                // Said once the row is stored: a row the destination refuses
+                // is reported by its refusal alone. First the cells the
+                // source could not read, then the values stored as NULL as
+                // their columns cannot hold them.
+                for (const std::wstring& why : rec->left_empty())
+                    report_record_error(eh, name, copy, tk_exception(why, 0));
                 for (const tk_exception& e : copy.dst->stored_as_null()) report_record_error(eh, name, copy, e);
             }
         } catch (const pgs_row_refused& e) {

@@ -123,7 +123,7 @@ sql_result sql_database::do_query2(const std::string& utf8_sql) {
 // ---- the streamed statement ---------------------------------------------------------
 
 sql_database::sql_limited_query::sql_limited_query(sql_database& db, const std::string& utf8_sql, protocol how)
-    : m_engine(db.engine()), m_reports(db.engine().value_reports()), m_statement(utf8_sql) {
+    : m_engine(db.engine()), m_statement(utf8_sql) {
     tk_trace(1, "sql_database::sql_limited_query::sql_limited_query(%s)", utf8_sql.c_str());
     const protocol requested = how;
     if (how == protocol::binary) {
@@ -186,9 +186,7 @@ std::size_t sql_database::sql_limited_query::store_to(window* win, const std::ws
         while (m_binary && n < window_size && bytes < window_bytes) {
             std::unique_ptr<sql_record>& slot = (*win)[n];
             if (!slot) slot = std::make_unique<sql_record>();
-            if (!m_binary->fetch(*slot, m_columns,
-                                 sql_row_origin{&source, first_record + static_cast<std::int64_t>(n), &m_reports},
-                                 bytes)) {
+            if (!m_binary->fetch(*slot, m_columns, bytes)) {
                 m_binary.reset();  // the end of the rows: the statement is closed
                 // The binary protocol reports no warning count at the end.
                 sql_refuse_changed_values(m_engine.handle(), m_statement, nullptr);
@@ -210,8 +208,7 @@ std::size_t sql_database::sql_limited_query::store_to(window* win, const std::ws
             for (unsigned i = 0; i < m_field_count; ++i) bytes += lengths[i];
             std::unique_ptr<sql_record>& slot = (*win)[n];
             if (!slot) slot = std::make_unique<sql_record>();
-            slot->fill(m_columns, lengths, row,
-                       sql_row_origin{&source, first_record + static_cast<std::int64_t>(n), &m_reports});
+            slot->fill(m_columns, lengths, row);
             tk_trace(1, "Step #2.%d", static_cast<int>(n));
             ++n;
         }

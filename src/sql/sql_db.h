@@ -140,7 +140,6 @@ public:
 
     private:
         sql_engine& m_engine;
-        const sql_value_reports& m_reports;
         std::string m_statement;  // for the report of a failure while streaming
         sql_result m_result;
         std::unique_ptr<sql_binary_rows> m_binary;  // instead of m_result

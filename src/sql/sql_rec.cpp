@@ -10,7 +10,6 @@
 
 #include "platform/pf_num.h"
 #include "platform/pf_utf8.h"
-#include "sql/sql_rpt.h"
 #include "tk/tk_exc.h"
 #include "tk/tk_log.h"
 #include "tk/tk_utils.h"
@@ -282,16 +281,14 @@ std::wstring bad_cell_text(const sql_column& col, const char* cell, unsigned lon
 
 }  // namespace
 
-sql_record::sql_record(const sql_columns* columns, const unsigned long* lengths, char** row,
-                       const sql_row_origin& origin) {
+sql_record::sql_record(const sql_columns* columns, const unsigned long* lengths, char** row) {
     if (!columns) throw tk_mail_assertion("sql_rec", 17);
-    fill(*columns, lengths, row, origin);
+    fill(*columns, lengths, row);
 }
 
 void sql_record::take_shape(const sql_columns& cols) {
-    m_left_empty.clear();
     if (size() == cols.size()) {
-        forget_refusal();
+        forget_notes();
         // The same columns read again: the fields stay and are refilled; a
         // name is only set when it belongs to another column list.
         std::size_t held = 0;
@@ -318,25 +315,10 @@ void sql_record::bad_cell(const sql_column& col, const char* cell, unsigned long
     if (col.not_null)
         refuse(bad_cell_text(col, cell, len) + L"; the column is NOT NULL, so the row is not copied.");
     else if (!refused())
-        m_left_empty.push_back(bad_cell_text(col, cell, len) + L"; the cell is left empty.");
+        note_left_empty(bad_cell_text(col, cell, len) + L"; the cell is left empty.");
 }
 
-void sql_record::report_left_empty(const sql_row_origin& origin) {
-    if (!refused() && !m_left_empty.empty()) {
-        std::wstring context = origin.table ? *origin.table : std::wstring();
-        context += L", record #" + std::to_wstring(origin.record_number);
-        for (const std::wstring& text : m_left_empty) {
-            const tk_exception error(text, 0);
-            if (origin.reports)
-                origin.reports->report(error, context);
-            else
-                sql_value_reports::trace(error, context);
-        }
-    }
-    m_left_empty.clear();
-}
-
-int sql_record::fill(const sql_columns& cols, const unsigned long* lengths, char** row, const sql_row_origin& origin) {
+int sql_record::fill(const sql_columns& cols, const unsigned long* lengths, char** row) {
     tk_trace(1, "sql_record::ctor (n_fields=%d)", static_cast<int>(cols.size()));
     take_shape(cols);
     int bad_cells = 0;
@@ -353,6 +335,5 @@ int sql_record::fill(const sql_columns& cols, const unsigned long* lengths, char
             bad_cell(col, cell, len);
         }
     }
-    report_left_empty(origin);
     return bad_cells;
 }

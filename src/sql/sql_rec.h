@@ -78,47 +78,30 @@ sql_columns sql_read_columns(const st_mysql_field* fields, unsigned count, bool 
 // none for NULL.
 std::optional<std::string> sql_catalogue_bytes(const ole_variant& cell);
 
-class sql_value_reports;
-
-// Where a row comes from, and where a value that cannot be carried is
-// reported (null: the trace).
-struct sql_row_origin {
-    const std::wstring* table = nullptr;
-    std::int64_t record_number = 0;  // counted from 1
-    const sql_value_reports* reports = nullptr;
-};
-
 // One row. Fields are udb_fields in column order: the value, the cell's byte
 // length as size, the column's name, both flags clear.
 class sql_record : public udb_record {
 public:
     sql_record() = default;
     // Assertion (sql_rec, 17) without column descriptions.
-    sql_record(const sql_columns* columns, const unsigned long* lengths, char** row, const sql_row_origin& origin = {});
+    sql_record(const sql_columns* columns, const unsigned long* lengths, char** row);
 
     // Replaces the fields by those of the row, reusing the field storage.
     // Returns the number of cells whose value cannot be carried: each is left
-    // empty and reported to the origin's reports, or, in a not_null
-    // column, refuses the row (udb_record::refusal) without a report of its own.
-    int fill(const sql_columns& columns, const unsigned long* lengths, char** row, const sql_row_origin& origin);
+    // empty and noted on the row (udb_record::left_empty), or, in a not_null
+    // column, refuses the row (udb_record::refusal).
+    int fill(const sql_columns& columns, const unsigned long* lengths, char** row);
 
     // One field per column, named as the column: the fields of a row read
     // before are kept (to be refilled in place) when the count is the same,
     // their values too unless that row held large_row bytes or more.
-    // Forgets any refusal.
+    // Forgets what was noted of the row before.
     void take_shape(const sql_columns& columns);
     static constexpr std::size_t large_row = 1u << 20;
     // A cell that cannot be carried (given as the server's text of it): in a
-    // not_null column it refuses the row, elsewhere it is left empty, to be
-    // reported by report_left_empty once the row is read.
+    // not_null column it refuses the row, elsewhere it is left empty and
+    // noted on the row, for whoever stores it to report.
     void bad_cell(const sql_column& column, const char* cell, unsigned long length);
-    // Reports the cells of the row read that were left empty to the origin's
-    // reports, unless the row is refused: then its refusal is what is said of
-    // it, alone.
-    void report_left_empty(const sql_row_origin& origin);
-
-private:
-    std::vector<std::wstring> m_left_empty;  // of the row being read
 };
 
 // One cell's value; sets *bad when the cell cannot be carried (value empty),

@@ -786,7 +786,7 @@ void sql_tmp_recordset::initialize(sql_result result, const sql_engine& engine) 
         if (c.how == sql_column::path::text) c.how = sql_column::path::text_or_bytes;
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long* lengths = mysql_fetch_lengths(res);
-        m_rows.push_back(std::make_unique<sql_record>(&m_columns, lengths, row, sql_row_origin{}));
+        m_rows.push_back(std::make_unique<sql_record>(&m_columns, lengths, row));
         ++m_rec_count;
     }
     if (MYSQL* connection = engine.handle(); mysql_errno(connection)) throw sql_exception(connection);

@@ -1,8 +1,9 @@
 #pragma once
-// Values that cannot be carried over are reported while the rows are read,
-// without stopping the table: the converter installs a reporter on the engine
-// that hands them to its error handler as level-0 errors (they count as
-// failures).
+// What the MySQL side could not do without ending the table (a row, a view
+// or a foreign key a MySQL destination refused) is reported as it happens:
+// the converter installs a reporter on the engine that hands it to its error
+// handler as a level-0 error (it counts as a failure). Cells the reader left
+// empty are noted on their rows instead (udb_record::left_empty).
 #include <atomic>
 #include <string>
 

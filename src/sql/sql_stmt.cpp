@@ -191,8 +191,7 @@ void sql_binary_rows::bind(const MYSQL_FIELD* fields) {
     if (mysql_stmt_bind_result(m_stmt.get(), m_binds.get()) != 0) fail();
 }
 
-bool sql_binary_rows::fetch(sql_record& record, const sql_columns& cols, const sql_row_origin& origin,
-                            std::size_t& bytes) {
+bool sql_binary_rows::fetch(sql_record& record, const sql_columns& cols, std::size_t& bytes) {
     const int rc = mysql_stmt_fetch(m_stmt.get());
     if (rc == MYSQL_NO_DATA) return false;
     // A lost connection is an error, never the end of the rows.
@@ -285,7 +284,6 @@ bool sql_binary_rows::fetch(sql_record& record, const sql_columns& cols, const s
         bytes += len;
         if (bad) record.bad_cell(col, text, len);
     }
-    record.report_left_empty(origin);
     return true;
 }
 

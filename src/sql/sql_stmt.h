@@ -41,10 +41,10 @@ public:
     unsigned field_count() const noexcept { return m_field_count; }
 
     // The next row into the record, as sql_record::fill would make it from
-    // the row's text (bad cells refused or reported to the origin). false at
+    // the row's text (bad cells refuse the row or are noted on it). false at
     // the end of the rows; sql_exception when the connection fails. bytes
     // grows by the row's cell bytes.
-    bool fetch(sql_record& record, const sql_columns& columns, const sql_row_origin& origin, std::size_t& bytes);
+    bool fetch(sql_record& record, const sql_columns& columns, std::size_t& bytes);
 
 private:
     // What a column is fetched as.

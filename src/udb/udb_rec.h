@@ -27,20 +27,34 @@ public:
     // Drops the fields and keeps the vector's room, for a row to be refilled.
     void clear() {
         m_fields.clear();
-        m_refusal.clear();
+        forget_notes();
     }
 
     // Why the row cannot be stored as it was read (a value that could not be
     // read in a column that cannot be left empty); empty when it can. A
     // destination refuses such a row instead of storing it changed. The first
-    // reason given is kept.
+    // reason given is kept; a refused row says nothing else of its cells.
     const std::wstring& refusal() const { return m_refusal; }
     bool refused() const { return !m_refusal.empty(); }
     void refuse(std::wstring why) {
-        if (m_refusal.empty()) m_refusal = std::move(why);
+        if (!m_refusal.empty()) return;
+        m_refusal = std::move(why);
+        m_left_empty.clear();
     }
-    // For a row refilled in place.
-    void forget_refusal() noexcept { m_refusal.clear(); }
+
+    // The cells whose value could not be read and that were left empty, each
+    // as it is to be reported: said by whoever stores the row, once it is
+    // stored (a row refused on the way is reported by its refusal alone).
+    const std::vector<std::wstring>& left_empty() const { return m_left_empty; }
+    void note_left_empty(std::wstring why) {
+        if (m_refusal.empty()) m_left_empty.push_back(std::move(why));
+    }
+
+    // For a row refilled in place: its refusal and cells left empty go.
+    void forget_notes() noexcept {
+        m_refusal.clear();
+        m_left_empty.clear();
+    }
 
     std::size_t size() const { return m_fields.size(); }
     bool empty() const { return m_fields.empty(); }
@@ -54,4 +68,5 @@ public:
 private:
     std::vector<udb_field> m_fields;
     std::wstring m_refusal;
+    std::vector<std::wstring> m_left_empty;
 };

@@ -492,9 +492,8 @@ TEST_F(ConversionTest, another_thread_can_stop_a_running_conversion_and_read_its
 
     EXPECT_EQ(conv->cur_table(), L"big");
     EXPECT_EQ(conv->n_records.load(), 200000);
-    const std::int64_t seen = conv->n_records_done.load();
-    EXPECT_GT(seen, 0);
-    EXPECT_LT(seen, 1000);
+    // Row 1000's cell is reported once the row is stored, before it counts.
+    EXPECT_EQ(conv->n_records_done.load(), 999);
     EXPECT_FALSE(conv->b_finished.load());
     conv->request_stop();
     held.released.set_value();
@@ -502,8 +501,8 @@ TEST_F(ConversionTest, another_thread_can_stop_a_running_conversion_and_read_its
 
     ASSERT_TRUE(conv->b_finished.load(std::memory_order_acquire));
     EXPECT_EQ(conv->last_outcome(), dravik_convertor::run_outcome::stopped);
-    EXPECT_LT(conv->n_records_done.load(), 1000);
-    EXPECT_TRUE(pg_tables(dest_name).empty());  // nothing of big was committed
+    EXPECT_EQ(conv->n_records_done.load(), 1000);  // the stop is seen before the next row
+    EXPECT_TRUE(pg_tables(dest_name).empty());     // nothing of big was committed
     conv->clear_stop();
 }
 

@@ -143,14 +143,18 @@ TEST(FaultsAppend, ValueAColumnCannotHoldIsRefusedAlone) {
     for (const char* mode : {"--mode=3", "--mode=4"}) {
         SCOPED_TRACE(mode);
         append_dbs db(std::string("alone") + mode[7]);
+        // tm: a TIME past a day, which the reader leaves empty: said of the
+        // row that is stored, not of the row the destination refuses.
         db.my.exec("CREATE TABLE t (id INT PRIMARY KEY, d DECIMAL(5,2), r DOUBLE, f FLOAT, b TINYINT(1), "
-                   "bn TINYINT(1) NOT NULL)");
-        db.my.exec("INSERT INTO t VALUES (1, 1.00, 2, 3, 1, 0), (2, 1.50, 2.5, 0.5, 2, 1), "
-                   "(3, -7.00, -1e300, 1e10, -1, 1), (4, 0.01, 3, 4, 0, -1), (5, 0.01, 3, 4, 0, 1)");
+                   "bn TINYINT(1) NOT NULL, tm TIME)");
+        db.my.exec("INSERT INTO t VALUES (1, 1.00, 2, 3, 1, 0, '10:00:00'), (2, 1.50, 2.5, 0.5, 2, 1, NULL), "
+                   "(3, -7.00, -1e300, 1e10, -1, 1, NULL), (4, 0.01, 3, 4, 0, -1, '30:00:00'), "
+                   "(5, 0.01, 3, 4, 0, 1, '30:00:00')");
         db.my.exec("CREATE TABLE z_after (id INT PRIMARY KEY)");
         db.my.exec("INSERT INTO z_after VALUES (1)");
         pg_exec(db.dest(),
-                "CREATE TABLE t (id integer, d integer, r bigint, f integer, b boolean, bn boolean NOT NULL)");
+                "CREATE TABLE t (id integer, d integer, r bigint, f integer, b boolean, bn boolean NOT NULL, "
+                "tm time)");
 
         const agent_result r = db.run({mode});
         EXPECT_EQ(r.status, exit_failed) << show(r);
@@ -165,14 +169,16 @@ TEST(FaultsAppend, ValueAColumnCannotHoldIsRefusedAlone) {
               "t, record #3: The value -1 of column 'b' does not fit boolean; the cell is left empty.",
               "t, record #4: The value -1 of column 'bn' does not fit boolean; the column is NOT NULL, so the row is "
               "not copied.",
-              "t, record #5: The value 0.01 of column 'd' does not fit integer; the cell is left empty."})
+              "t, record #5: The value 0.01 of column 'd' does not fit integer; the cell is left empty.",
+              "t, record #5: The TIME value '30:00:00' of column 'tm' is not a time of day (00:00:00 to 24:00:00); "
+              "the cell is left empty."})
             EXPECT_EQ(count_of(said, line), 1u) << line << "\n" << show(r);
-        EXPECT_EQ(count_of(said, "record #"), 9u) << show(r);
-        EXPECT_EQ(db.pg("SELECT id, d, r, f, b::text, bn::text FROM t ORDER BY id"),
-                  (db_rows{{"1", "1", "2", "3", "true", "false"},
-                           {"2", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "true"},
-                           {"3", "-7", std::nullopt, std::nullopt, std::nullopt, "true"},
-                           {"5", std::nullopt, "3", "4", "false", "true"}}));
+        EXPECT_EQ(count_of(said, "record #"), 10u) << show(r);
+        EXPECT_EQ(db.pg("SELECT id, d, r, f, b::text, bn::text, tm::text FROM t ORDER BY id"),
+                  (db_rows{{"1", "1", "2", "3", "true", "false", "10:00:00"},
+                           {"2", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "true", std::nullopt},
+                           {"3", "-7", std::nullopt, std::nullopt, std::nullopt, "true", std::nullopt},
+                           {"5", std::nullopt, "3", "4", "false", "true", std::nullopt}}));
         EXPECT_EQ(db.pg("SELECT count(*) FROM z_after"), (db_rows{{"1"}}));
     }
 }

@@ -186,43 +186,30 @@ TEST(SqlCellValue, ZeroDateIsEmptyAndAPartlyZeroDateIsFlagged) {
     }
 }
 
-struct capture_reporter : sql_value_reporter {
-    std::vector<std::wstring> contexts;
-    std::vector<int> levels;
-    void report(const tk_exception& e, const std::wstring& context) override {
-        contexts.push_back(context);
-        levels.push_back(e.level());
-    }
-};
-
-TEST(SqlRecord, FillsFieldsAndReportsBadTimeWithTableAndRecord) {
+TEST(SqlRecord, FillsFieldsAndNotesABadTimeOnTheRow) {
     MYSQL_FIELD f[2] = {field(MYSQL_TYPE_LONG, 0, 63, 11, "id"), field(MYSQL_TYPE_TIME, 0, 63, 10, "t")};
     const sql_columns cols = sql_read_columns(f, 2);
     char id[] = "7";
     char t[] = "100:00:00";
     char* row[2] = {id, t};
     unsigned long lengths[2] = {1, 9};
-    capture_reporter rep;
-    sql_value_reports reports;
-    reports.install(&rep);
-    const std::wstring table = L"shifts";
-    sql_record rec(&cols, lengths, row, sql_row_origin{&table, 42, &reports});
-    reports.install(nullptr);
+    sql_record rec(&cols, lengths, row);
 
     ASSERT_EQ(rec.size(), 2u);
     EXPECT_EQ(rec[0].name.str(), L"id");
     EXPECT_EQ(rec[0].size, 1u);
     EXPECT_EQ(rec[0].to_string(), "7");
     EXPECT_TRUE(rec[1].is_empty());
-    ASSERT_EQ(rep.contexts.size(), 1u);
-    EXPECT_EQ(rep.contexts[0], L"shifts, record #42");
-    EXPECT_EQ(rep.levels[0], 0);
-    // Refilling reuses the record.
+    ASSERT_EQ(rec.left_empty().size(), 1u);
+    EXPECT_EQ(rec.left_empty()[0].rfind(L"The TIME value '100:00:00' of column 't'", 0), 0u)
+        << tk_to_utf8(rec.left_empty()[0]);
+    // Refilling reuses the record, and forgets what was noted of the last row.
     char t2[] = "01:02:03";
     row[1] = t2;
     lengths[1] = 8;
-    EXPECT_EQ(rec.fill(cols, lengths, row, {}), 0);
+    EXPECT_EQ(rec.fill(cols, lengths, row), 0);
     EXPECT_EQ(rec[1].to_string(), "0000-00-00 01:02:03");
+    EXPECT_TRUE(rec.left_empty().empty());
     EXPECT_THROW(sql_record(nullptr, lengths, row), tk_mail_assertion);
 }
 
@@ -246,7 +233,7 @@ TEST(SqlRecord, RefillingKeepsTheFieldsAndTheirRoom) {
     row[0] = a.data();
     row[1] = n.data();
     lengths[0] = a.size();
-    EXPECT_EQ(rec.fill(cols, lengths, row, {}), 0);
+    EXPECT_EQ(rec.fill(cols, lengths, row), 0);
     EXPECT_EQ(&rec[0], first);
     EXPECT_EQ(rec[0].utf8_view().data(), room);
     EXPECT_EQ(rec[0].to_wstring(), L"th\u00E9 noir");
@@ -259,7 +246,7 @@ TEST(SqlRecord, RefillingKeepsTheFieldsAndTheirRoom) {
     a = "bad \xFF";
     row[0] = a.data();
     lengths[0] = a.size();
-    EXPECT_EQ(rec.fill(cols, lengths, row, {}), 1);
+    EXPECT_EQ(rec.fill(cols, lengths, row), 1);
     EXPECT_TRUE(rec[0].is_empty());
     EXPECT_EQ(rec[1].to_string(), "2");
 }
@@ -281,57 +268,48 @@ TEST(SqlRecord, ALargeRowLetsItsValuesGoBeforeTheNextIsRead) {
     large.push_back('y');
     row[1] = large.data();
     lengths[1] = large.size();
-    EXPECT_EQ(rec.fill(cols, lengths, row, {}), 0);
+    EXPECT_EQ(rec.fill(cols, lengths, row), 0);
     rec.take_shape(cols);
     EXPECT_TRUE(rec[0].is_empty());
     EXPECT_TRUE(rec[1].is_empty());
     EXPECT_EQ(rec.size(), 2u);
 }
 
-TEST(SqlRecord, ReportsTextWithNulAndLeavesItEmpty) {
+TEST(SqlRecord, NotesTextWithNulAndLeavesItEmpty) {
     MYSQL_FIELD f[2] = {field(MYSQL_TYPE_VAR_STRING, 0, 45, 40, "note"), field(MYSQL_TYPE_VAR_STRING, 0, 45, 40, "n2")};
     const sql_columns cols = sql_read_columns(f, 2);
     char a[] = "x\0y";
     char b[] = "fine";
     char* row[2] = {a, b};
     unsigned long lengths[2] = {3, 4};
-    capture_reporter rep;
-    sql_value_reports reports;
-    reports.install(&rep);
-    const std::wstring table = L"notes";
     sql_record rec;
-    const int bad = rec.fill(cols, lengths, row, sql_row_origin{&table, 3, &reports});
-    reports.install(nullptr);
+    const int bad = rec.fill(cols, lengths, row);
     EXPECT_EQ(bad, 1);
     EXPECT_TRUE(rec[0].is_empty());
     EXPECT_EQ(rec[1].to_string(), "fine");
-    ASSERT_EQ(rep.contexts.size(), 1u);
-    EXPECT_EQ(rep.contexts[0], L"notes, record #3");
-    EXPECT_EQ(rep.levels[0], 0);
+    EXPECT_EQ(rec.left_empty(),
+              std::vector<std::wstring>{L"The text of column 'note' holds a NUL character at byte 1, "
+                                        L"which a PostgreSQL text cannot hold; the cell is left empty."});
 }
 
 // In a column that cannot be left empty, a cell that cannot be carried
-// refuses its row (one reason, no report of its own); elsewhere the cell is
-// left empty and reported. Refilling the record forgets the refusal.
+// refuses its row (one reason, and nothing else said of the row); elsewhere
+// the cell is left empty and noted. Refilling the record forgets both.
 TEST(SqlRecord, BadCellInANotNullColumnRefusesTheRow) {
     MYSQL_FIELD f[4] = {field(MYSQL_TYPE_VAR_STRING, 0x1, 45, 40, "note"), field(MYSQL_TYPE_TIME, 0x1, 63, 10, "t"),
                         field(MYSQL_TYPE_DATE, 0x1, 63, 10, "d"), field(MYSQL_TYPE_DATE, 0, 63, 10, "nd")};
     sql_columns cols = sql_read_columns(f, 4);
     for (int i = 0; i < 3; ++i) cols[i].not_null = true;
-    const std::wstring table = L"rows";
-    capture_reporter rep;
-    sql_value_reports reports;
-    reports.install(&rep);
     sql_record rec;
     const auto fill = [&](std::string a, std::string b, std::string c, std::string d) {
         char* row[4] = {a.data(), b.data(), c.data(), d.data()};
         unsigned long lengths[4] = {a.size(), b.size(), c.size(), d.size()};
-        return rec.fill(cols, lengths, row, sql_row_origin{&table, 9, &reports});
+        return rec.fill(cols, lengths, row);
     };
     struct {
         std::string text, time, date, nullable_date;
         const wchar_t* refusal;  // start of it; null: not refused
-        std::size_t reports;
+        std::size_t left_empty;
     } cases[] = {
         {"ok", "24:00:00", "2021-02-03", "2021-00-15", nullptr, 1},
         {"ok", "10:00:00", "2021-02-03", "0000-00-00", nullptr, 0},
@@ -344,7 +322,7 @@ TEST(SqlRecord, BadCellInANotNullColumnRefusesTheRow) {
          L"NULL, so the row is not copied.",
          0},
         {"ok", "-00:00:01", "2021-02-03", "2021-02-03", L"The TIME value '-00:00:01'", 0},
-        // The nullable date left empty is not reported: the row's refusal says it all.
+        // The nullable date left empty is not noted: the row's refusal says it all.
         {"ok", "10:00:00", "2021-00-15", "2021-02-00",
          L"The date value '2021-00-15' of column 'd' is not a calendar date; the column is NOT NULL", 0},
         {"ok", "10:00:00", "0000-00-00", "2021-02-03",
@@ -352,7 +330,6 @@ TEST(SqlRecord, BadCellInANotNullColumnRefusesTheRow) {
          0},
     };
     for (const auto& c : cases) {
-        rep.contexts.clear();
         fill(c.text, c.time, c.date, c.nullable_date);
         ASSERT_EQ(rec.size(), 4u);
         if (c.refusal) {
@@ -361,9 +338,8 @@ TEST(SqlRecord, BadCellInANotNullColumnRefusesTheRow) {
         } else {
             EXPECT_FALSE(rec.refused()) << tk_to_utf8(rec.refusal());
         }
-        EXPECT_EQ(rep.contexts.size(), c.reports) << c.time << " " << c.date;
+        EXPECT_EQ(rec.left_empty().size(), c.left_empty) << c.time << " " << c.date;
     }
-    reports.install(nullptr);
     EXPECT_EQ(fill("ok", "24:00:00", "2021-02-03", "2021-02-03"), 0);
     EXPECT_FALSE(rec.refused());
     EXPECT_EQ(rec[1].to_string(), "0000-00-00 24:00:00");

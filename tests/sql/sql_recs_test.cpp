@@ -379,38 +379,36 @@ TEST_F(SqlRecordsetTest, AFailedReadKeepsItsStatementAndErrorNumber) {
     }
 }
 
-struct capture_reporter : sql_value_reporter {
-    std::vector<std::wstring> contexts;
-    void report(const tk_exception& e, const std::wstring& context) override {
-        EXPECT_EQ(e.level(), 0);
-        contexts.push_back(context);
+// The numbers (from 1) of the rows read that note a cell left empty, once
+// for each such cell.
+std::vector<int> left_empty_rows(udb_recordset& rs) {
+    std::vector<int> out;
+    int n = 0;
+    for (rs.reset(); !rs.is_eof(); rs.next()) {
+        ++n;
+        out.insert(out.end(), rs.get_item()->left_empty().size(), n);
     }
-};
+    return out;
+}
 
-TEST_F(SqlRecordsetTest, TimeOutsideADayIsReportedWithTableAndRecord) {
+TEST_F(SqlRecordsetTest, TimeOutsideADayIsLeftEmptyAndNotedOnItsRow) {
     exec("CREATE TABLE `" + db + "`.shifts (id INT, t TIME)");
     exec("INSERT INTO `" + db + "`.shifts VALUES (1, '08:00:00'), (2, '838:59:59'), (3, '-00:00:01'), (4, NULL)");
     auto d = open();
-    capture_reporter rep;
-    engine->value_reports().install(&rep);
     auto rs = d->get_query(L"shifts", L"SELECT * FROM shifts ORDER BY id", 1);
-    const std::vector<std::string> times = column_texts(*rs, 1);
-    engine->value_reports().install(nullptr);
-    EXPECT_EQ(times, (std::vector<std::string>{"0000-00-00 08:00:00", "", "", ""}));
-    EXPECT_EQ(rep.contexts, (std::vector<std::wstring>{L"shifts, record #2", L"shifts, record #3"}));
+    EXPECT_EQ(column_texts(*rs, 1), (std::vector<std::string>{"0000-00-00 08:00:00", "", "", ""}));
+    EXPECT_EQ(left_empty_rows(*rs), (std::vector<int>{2, 3}));
 }
 
-// A run says what it reads before anything is reported of the rows: opened
-// so, a table or query reads its first rows on the first look at them; a
+// A run says what it reads before anything is said of the rows: opened so,
+// a table or query reads its first rows on the first look at them; a
 // definitions-only run reads none at all, and its recordset describes the
 // source as a reading one does.
 TEST_F(SqlRecordsetTest, RowsWhenReadAndDefinitionsOnly) {
     exec("CREATE TABLE `" + db + "`.t (id INT PRIMARY KEY, v VARCHAR(20), f FLOAT(7,4))");
     exec("INSERT INTO `" + db + "`.t SELECT seq, CONCAT('v', seq), seq / 4 FROM seq_1_to_300");
     auto d = open();
-    capture_reporter rep;
-    engine->value_reports().install(&rep);
-    exec("INSERT INTO `" + db + "`.t VALUES (0, CONCAT('x', CHAR(0)), 0)");  // reported when read
+    exec("INSERT INTO `" + db + "`.t VALUES (0, CONCAT('x', CHAR(0)), 0)");  // left empty when read
     const struct {
         const char* what;
         std::wstring sql;  // empty: the table
@@ -436,21 +434,17 @@ TEST_F(SqlRecordsetTest, RowsWhenReadAndDefinitionsOnly) {
         std::vector<column> described;
         {
             const auto reading = opened(1);
-            EXPECT_EQ(rep.contexts.size(), 1u);  // the first window was read on opening
+            EXPECT_GT(reading->rows_read(), 0);  // the first window was read on opening
             described = columns_of(*reading);
-            column_texts(*reading, 0);
-            rep.contexts.clear();
         }
         ASSERT_EQ(described.size(), 3u);
         {
             const auto later = opened(udb_database::rows_when_read_mode);
             EXPECT_EQ(later->rows_read(), 0);
-            EXPECT_TRUE(rep.contexts.empty());
             EXPECT_EQ(later->rec_count(), 301);
             EXPECT_EQ(columns_of(*later), described);
             EXPECT_EQ(column_texts(*later, 0), numbers(0, 300));
-            EXPECT_EQ(rep.contexts, std::vector<std::wstring>{L"t, record #1"});
-            rep.contexts.clear();
+            EXPECT_EQ(left_empty_rows(*later), std::vector<int>{1});
         }
         const auto defs = opened(udb_database::definitions_mode);
         EXPECT_EQ(defs->rows_read(), 0);
@@ -458,30 +452,24 @@ TEST_F(SqlRecordsetTest, RowsWhenReadAndDefinitionsOnly) {
         defs->reset();
         EXPECT_TRUE(defs->is_eof());
         EXPECT_EQ(defs->rows_read(), 0);
-        EXPECT_TRUE(rep.contexts.empty());
         EXPECT_EQ(defs->rec_count(), 301);
         EXPECT_EQ(columns_of(*defs), described);
         // Nothing of it is left on the connection.
         EXPECT_TRUE(d->query(L"SELECT 1"));
     }
-    engine->value_reports().install(nullptr);
 }
 
 // The catalogue shows a BINARY default padded with zero bytes, and SHOW CREATE
-// TABLE the bytes that are not UTF-8: none of it is a row of the table to
-// report. Each default is the value a row omitting the column gets.
-TEST_F(SqlRecordsetTest, EmptyAndBinaryDefaultsAreTheirValuesAndNoRowIsReported) {
+// TABLE the bytes that are not UTF-8. Each default is the value a row
+// omitting the column gets.
+TEST_F(SqlRecordsetTest, EmptyAndBinaryDefaultsAreTheirValues) {
     exec("CREATE TABLE `" + db +
          "`.defs (id INT, d BINARY(32) NOT NULL DEFAULT '', hi VARBINARY(10) DEFAULT x'FF27005C41', "
          "q VARBINARY(5) DEFAULT '?', e VARBINARY(5) NOT NULL DEFAULT '', v VARCHAR(5) NOT NULL DEFAULT '', "
          "n VARCHAR(5) NULL, nul VARCHAR(5) DEFAULT 'a\\0b', t TEXT " +
          mysql_blob_default("'q'") + ", tb BLOB NOT NULL " + mysql_blob_default("''") + ")");
     auto d = open();
-    capture_reporter rep;
-    engine->value_reports().install(&rep);
     auto rs = as_sql(d->get_table(L"defs", 1));
-    engine->value_reports().install(nullptr);
-    EXPECT_TRUE(rep.contexts.empty()) << tk_to_utf8(rep.contexts.front());
     const udb_schema& s = rs->schema();
     EXPECT_EQ(s.get_field(L"d").def_value.to_string(), "0x" + std::string(64, '0'));
     EXPECT_EQ(s.get_field(L"hi").def_value.to_string(), "0xFF27005C41");
@@ -678,13 +666,12 @@ TEST_F(SqlRecordsetTest, BadCellsRefuseTheirRowOnlyInNotNullColumns) {
     exec("UPDATE nn SET d = '0000-00-00' WHERE id = 301");
     exec("UPDATE nn SET s = CONCAT('a', CHAR(0)) WHERE id = 599");
     exec("SET SESSION sql_mode = DEFAULT");
-    capture_reporter rep;
-    engine->value_reports().install(&rep);
     auto d = open();
     auto rs = d->get_table(L"nn", 1);
     EXPECT_FALSE(udb_not_null_in_copy(rs->schema().get_field(L"z"), false));
     EXPECT_FALSE(udb_not_null_in_copy(rs->schema().get_field(L"nt"), false));
     EXPECT_TRUE(udb_not_null_in_copy(rs->schema().get_field(L"d"), false));
+    std::size_t left_empty = 0;
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<int> refused;
         int n = 0;
@@ -692,15 +679,15 @@ TEST_F(SqlRecordsetTest, BadCellsRefuseTheirRowOnlyInNotNullColumns) {
             const udb_record& r = *rs->get_item();
             ++n;
             if (r.refused()) refused.push_back(n);
+            left_empty += r.left_empty().size();
             EXPECT_TRUE(r[3].is_empty()) << n;  // the zero date: no date
         }
         EXPECT_EQ(n, 600);
         EXPECT_EQ(refused, (std::vector<int>{5, 300, 301, 599})) << pass;
     }
-    engine->value_reports().install(nullptr);
-    // Only the cells of the column that is nullable in the copy are reported
+    // Only the cells of the column that is nullable in the copy are noted
     // (two passes), and not in the four refused rows, whose refusal says it all.
-    EXPECT_EQ(rep.contexts.size(), 2u * (600u - 4u));
+    EXPECT_EQ(left_empty, 2u * (600u - 4u));
 }
 
 // A table's COUNT(*) goes to a second connection so that its rows can stream

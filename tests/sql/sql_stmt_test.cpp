@@ -22,21 +22,11 @@ struct read_out {
     std::vector<std::string> reports;
 };
 
-struct report_list : sql_value_reporter {
-    std::vector<std::string>* out;
-    void report(const tk_exception& e, const std::wstring& context) override {
-        out->push_back(tk_to_utf8(context) + ": " + e.message());
-    }
-};
-
 // Every row of the statement, read with one protocol; FLOAT columns (`*1e0`
 // in the statement) read exactly and the NOT NULL ones marked, as a table's are.
-read_out read_all(sql_database& d, sql_engine& engine, const std::string& sql, query::protocol how,
-                  const std::vector<unsigned>& floats, const std::vector<unsigned>& not_null) {
+read_out read_all(sql_database& d, const std::string& sql, query::protocol how, const std::vector<unsigned>& floats,
+                  const std::vector<unsigned>& not_null) {
     read_out out;
-    report_list rep;
-    rep.out = &out.reports;
-    engine.value_reports().install(&rep);
     {
         query q(d, sql, how);
         for (unsigned i : floats) q.read_float_exact(i);
@@ -45,10 +35,13 @@ read_out read_all(sql_database& d, sql_engine& engine, const std::string& sql, q
         const std::wstring source = L"every_type";
         while (!q.at_end()) {
             const std::size_t n = q.store_to(&win, source, static_cast<std::int64_t>(out.rows.size()) + 1);
-            for (std::size_t i = 0; i < n; ++i) out.rows.push_back(*win[i]);
+            for (std::size_t i = 0; i < n; ++i) {
+                out.rows.push_back(*win[i]);
+                for (const std::wstring& why : win[i]->left_empty())
+                    out.reports.push_back("record #" + std::to_string(out.rows.size()) + ": " + tk_to_utf8(why));
+            }
         }
     }
-    engine.value_reports().install(nullptr);
     return out;
 }
 
@@ -112,8 +105,8 @@ TEST_F(SqlBinaryRowsTest, GivesTheTextReadersValuesForEveryType) {
                             "`tm`, `tm6`, `yr`, `ch`, `vc`, `tx`, `lt`, `js`, `tb`, `en`, `st`, `bn`, `vb`, `bl`, "
                             "`lb`, `g`, `nn_d`, `nn_t`, `nn_s` FROM every_type ORDER BY id";
     const std::vector<unsigned> floats = {15}, not_null = {0, 41, 42, 43};
-    const read_out text = read_all(*d, *engine, sql, query::protocol::text, floats, not_null);
-    const read_out binary = read_all(*d, *engine, sql, query::protocol::binary, floats, not_null);
+    const read_out text = read_all(*d, sql, query::protocol::text, floats, not_null);
+    const read_out binary = read_all(*d, sql, query::protocol::binary, floats, not_null);
 
     ASSERT_EQ(text.rows.size(), 5u);
     ASSERT_EQ(binary.rows.size(), 5u);
@@ -143,7 +136,7 @@ TEST_F(SqlBinaryRowsTest, GivesTheTextReadersValuesForEveryType) {
     EXPECT_TRUE(binary.rows[2].refusal().empty());
     EXPECT_FALSE(binary.rows[3].refusal().empty());
     EXPECT_FALSE(binary.rows[4].refusal().empty());
-    // Cells left empty are reported in the rows that are not refused only.
+    // Cells left empty are noted in the rows that are not refused only.
     EXPECT_EQ(binary.reports.size(), 4u);
     EXPECT_EQ(binary.rows[0][31].to_wstring().size(), 4u * 30000u);    // lt: past the column buffer
     EXPECT_EQ(binary.rows[0][39].get_safe_array_size(), 4u * 50000u);  // lb too
