@@ -65,9 +65,8 @@ void pgs_database::open_unit(const std::wstring& key) {
     const std::string schema = tk_to_utf8(schema_name);
     const std::string table = tk_to_utf8(table_name);
     tk_trace_w(2, L"pgs_database::begin_table(%s)", key.c_str());
-    pgs_connection& conn = m_engine.connection();
     pgs_guard([&] {
-        auto load = std::make_unique<pgs_table_load>(conn);
+        auto load = std::make_unique<pgs_table_load>(m_engine);
         pqxx::dbtransaction& tx = load->tx();
         const std::string lock_key = pgs_qualified(schema, table);
         if (!pgs_exec_params(tx, "SELECT pg_try_advisory_xact_lock(" + std::string(lock_class) + ", hashtext($1))",

@@ -3,13 +3,12 @@
 #include <libpq-fe.h>
 
 #include <string>
-#include <string_view>
 
-#include "platform/pf_sock.h"
 #include "postgres/pgs_edge.h"
+#include "postgres/pgs_engi.h"
 #include "tk/tk_log.h"
 
-pgs_table_load::pgs_table_load(pgs_connection& connection) : m_work(connection, "insert records") {}
+pgs_table_load::pgs_table_load(pgs_engine& engine) : m_engine(engine), m_work(engine.connection(), "insert records") {}
 
 pgs_table_load::~pgs_table_load() { abandon("pgs_table_load::dtor"); }
 
@@ -60,21 +59,20 @@ void pgs_table_load::abandon(const char* who) noexcept {
         tk_trace(2, "%s: rolled back", who);
         return;
     }
-    std::string_view cause = PQerrorMessage(conn);
-    while (!cause.empty() && (cause.back() == '\n' || cause.back() == ' ')) cause.remove_suffix(1);
-    if (cause.empty()) cause = "the transaction is still open";
-    tk_trace(3, "%s: the rollback failed: %.*s", who, static_cast<int>(cause.size()), cause.data());
-    note_rollback_failure(cause);
+    note_rollback_failure(who, PQerrorMessage(conn));
     // A later statement on this connection would run inside the table's
     // transaction and could commit what the load had half done: the
-    // connection is shut down instead, and the server rolls back.
-    if (!pf_socket_stop(PQsocket(conn)).stop()) tk_trace(3, "%s: the connection could not be shut down", who);
+    // connection is broken off instead, and the server rolls back.
+    m_engine.break_connection();
 }
 
-void pgs_table_load::note_rollback_failure(std::string_view cause) noexcept {
+void pgs_table_load::note_rollback_failure(const char* who, const char* libpq_text) noexcept {
     try {
-        connection().note_rollback_failure("The rollback of the table's load failed: " + std::string(cause));
+        std::string cause = pgs_readable_text(libpq_text);
+        if (cause.empty()) cause = "the transaction is still open";
+        tk_trace(3, "%s: the rollback failed: %s", who, cause.c_str());
+        connection().note_rollback_failure("The rollback of the table's load failed: " + cause);
     } catch (...) {
-        // No memory for the text: the trace has it.
+        tk_trace(3, "%s: the rollback failed", who);
     }
 }

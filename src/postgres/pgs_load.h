@@ -6,16 +6,17 @@
 // still open always ends before its transaction does. For src/postgres only.
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "postgres/pgs_copy.h"
 #include "postgres/pgs_pqxx.h"
 
+class pgs_engine;
+
 class pgs_table_load {
 public:
-    // Opens the transaction ("insert records"): libpqxx's exception when it
-    // cannot be opened.
-    explicit pgs_table_load(pgs_connection& connection);
+    // Opens the transaction ("insert records") on the engine's connection:
+    // libpqxx's exception when it cannot be opened.
+    explicit pgs_table_load(pgs_engine& engine);
     // A load neither committed nor abandoned is abandoned. Never throws.
     ~pgs_table_load();
     pgs_table_load(const pgs_table_load&) = delete;
@@ -43,14 +44,16 @@ public:
     // nothing of the table is kept. What the rollback came to goes to the
     // trace after `who`; a rollback that fails on a connection that stays
     // open is kept on the connection with its cause, to be reported, and the
-    // connection is shut down so that the server rolls back. Once committed
-    // or abandoned, does nothing.
+    // engine breaks the connection off, so that the server rolls back and no
+    // later statement runs inside the transaction. Once committed or
+    // abandoned, does nothing.
     void abandon(const char* who) noexcept;
 
 private:
     // Kept on the connection, for the run to report with the table.
-    void note_rollback_failure(std::string_view cause) noexcept;
+    void note_rollback_failure(const char* who, const char* libpq_text) noexcept;
 
+    pgs_engine& m_engine;
     pgs_work m_work;
     std::optional<pgs_copy_stream> m_copy;  // borrows m_work
     bool m_open = true;                     // neither committed nor abandoned

@@ -158,7 +158,7 @@ void pgs_recordset::open_copy() {
         if (!m_load) {
             pgs_connection& conn = m_engine.connection();
             try {
-                m_load = std::make_unique<pgs_table_load>(conn);
+                m_load = std::make_unique<pgs_table_load>(m_engine);
             } catch (const std::exception& e) {
                 throw pgs_load_failure_from(e, conn.libpqxx());
             }

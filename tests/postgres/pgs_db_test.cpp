@@ -180,7 +180,7 @@ TEST_F(PgsDatabaseTest, a_rollback_that_cannot_be_sent_is_traced_as_such) {
 
 // A rollback that fails on a connection that stays open (libpq refuses a
 // plain statement while the connection is in pipeline mode) is kept with its
-// cause for the run to report, and the connection is shut down, so that the
+// cause for the run to report, and the connection is broken off, so that the
 // server rolls the table's unit back and no later statement runs inside it.
 TEST_F(PgsDatabaseTest, a_rollback_that_fails_is_kept_with_its_cause_and_nothing_of_the_unit_stays) {
     peer("CREATE TABLE keep (x int); INSERT INTO keep VALUES (1)");
@@ -200,7 +200,8 @@ TEST_F(PgsDatabaseTest, a_rollback_that_fails_is_kept_with_its_cause_and_nothing
     EXPECT_NE(trace.text().find("pgs_database::end_table: the rollback failed: "), std::string::npos) << trace.text();
     // The drop's lock would keep the peer waiting were the transaction still open.
     EXPECT_EQ(peer("SET lock_timeout = '10s'; SELECT count(*) FROM keep")[0][0].as<long long>(), 1);
-    // The connection is gone: a statement on it finds it lost.
+    // The connection is broken off: the engine says so, and a statement on it finds it lost.
+    EXPECT_FALSE(m_engine->connection_usable());
     PQexitPipelineMode(conn);
     PGresult* answer = PQexec(conn, "SELECT 1");
     EXPECT_NE(PQresultStatus(answer), PGRES_TUPLES_OK);
