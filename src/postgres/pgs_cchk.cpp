@@ -9,6 +9,7 @@
 #include "postgres/pgs_cline.h"
 #include "postgres/pgs_ctext.h"
 #include "postgres/pgs_ftd.h"
+#include "postgres/pgs_ident.h"
 #include "tk/tk_utils.h"
 
 namespace {
@@ -72,10 +73,6 @@ constexpr number_type number_types[] = {
 
 constexpr std::uint32_t bit(VARTYPE vt) { return 1u << vt; }
 
-// The bytes a name holds (NAMEDATALEN - 1); the server cuts longer text, as
-// "char" cuts text to its first byte.
-constexpr std::uint32_t name_bytes = 63;
-
 }  // namespace
 
 pgs_column_checks::pgs_column_checks(const std::vector<const pgs_ftd*>& columns) {
@@ -106,7 +103,8 @@ pgs_column_checks::pgs_column_checks(const std::vector<const pgs_ftd*>& columns)
                 c.takes_every = bit(VT_BOOL);
             } else if (type == "name" || type == "\"char\"") {
                 c.what = kind::name;
-                c.length = type == "name" ? name_bytes : 1;
+                // The server cuts longer text, as "char" cuts text to its first byte.
+                c.length = type == "name" ? static_cast<std::uint32_t>(pgs_max_ident_bytes) : 1;
                 for (const number_type& t : number_types)
                     if (t.text <= c.length) c.takes_every |= bit(t.vt);
             } else if (type == "bytea") {

@@ -17,6 +17,13 @@ namespace {
 
 using pgs_refuse::value_error;
 
+// What is left once text, bytes, dates and reals are written: a number,
+// whose text has nothing to escape; any other type is refused.
+void require_number(const ole_variant& value) {
+    if (!pf_is_number_type(value.vartype()))
+        value_error("A value of type " + std::to_string(value.vartype()) + " cannot be written to PostgreSQL");
+}
+
 // The letter of a character's COPY escape, 0 when it passes as it is: only
 // four ASCII characters are escaped, none above the backslash.
 constexpr char escape_of(std::uint32_t c) noexcept {
@@ -230,10 +237,8 @@ void pgs_copy_buffer::add_text_bytes(const ole_variant& value, const pgs_text_fo
     } else if (value.vartype() == VT_R4 || value.vartype() == VT_R8) {
         pgs_append_real_text(value, text, form.single);
     } else {
-        pgs_copy_buffer one(64);
-        one.begin_row();
-        one.add(value);
-        text = one.text();
+        require_number(value);
+        value.append_utf8(text);
     }
     // Written here: the text ends with this call.
     put_hex(reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -306,9 +311,7 @@ void pgs_copy_buffer::add(const ole_variant& value) {
         pgs_append_real_text(value, m_buf);
         return;
     default:
-        if (!pf_is_number_type(value.vartype()))
-            value_error("A value of type " + std::to_string(value.vartype()) + " cannot be written to PostgreSQL");
-        // A number's text has nothing to escape.
+        require_number(value);
         separate();
         value.append_utf8(m_buf);
     }

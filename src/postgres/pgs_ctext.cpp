@@ -11,8 +11,6 @@
 
 namespace {
 
-bool is_integer_column(const std::string& type) { return type == "smallint" || type == "integer" || type == "bigint"; }
-
 bool is_real_or_decimal(unsigned vt) { return vt == VT_R4 || vt == VT_R8 || vt == VT_DECIMAL; }
 
 }  // namespace
@@ -27,13 +25,13 @@ pgs_text_form pgs_text_form_for(const t_ftd& source, const pgs_ftd* dest) {
         if (d.k != kind::date) f.fraction = static_cast<std::int8_t>(d.scale < 0 ? -1 : d.scale > 6 ? 6 : d.scale);
     }
     if (!dest) return f;
-    const std::string& type = dest->pgs_type;
-    if (type == "bytea" && !source.is_binary()) {
+    const kind to = dest->domain().k;
+    if (dest->pgs_type == "bytea" && !source.is_binary()) {
         f.k = pgs_text_form::kind::bytes;
-    } else if ((type == "bit" || type == "bit varying") && source.bits) {
+    } else if (to == kind::bits && source.bits) {
         f.k = pgs_text_form::kind::bits;
         f.width = source.bits;
-    } else if (is_integer_column(type) && is_real_or_decimal(source.vartype)) {
+    } else if (to == kind::integer && is_real_or_decimal(source.vartype)) {
         f.k = pgs_text_form::kind::integer;
     }
     return f;

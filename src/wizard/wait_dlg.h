@@ -197,14 +197,16 @@ std::invoke_result_t<F&> wait_for_server(wizard_shell& shell, dravik_convertor& 
     server_link link = link_to(conv, reason.server);
     // A call given up is not made again: connecting to a server that does
     // not answer would wait out its own connect timeout (10 s) on top of the
-    // limit, and the box would come that much later than its text says.
-    const auto given_up = std::make_shared<std::atomic<bool>>(false);
-    auto break_off = [given_up, first = link.break_off] {
-        *given_up = true;
+    // limit, and the box would come that much later than its text says. Set
+    // on the GUI thread, read on the call's; both have ended before this
+    // returns, the dialog that breaks the call off too.
+    std::atomic<bool> given_up{false};
+    auto break_off = [&given_up, first = link.break_off] {
+        given_up = true;
         first();
     };
-    link.connect_again = [given_up, again = link.connect_again] {
-        if (*given_up) throw tk_exception("The call was given up: no new connection is made", 1);
+    link.connect_again = [&given_up, again = link.connect_again] {
+        if (given_up) throw tk_exception("The call was given up: no new connection is made", 1);
         again();
     };
     return wait_for_server(shell, reason, unanswered_call{conv.answer_limit, break_off},
